@@ -1,0 +1,121 @@
+#pragma once
+
+#include "cleanup/cleanup_progress.h"
+#include "inventory/adobe_processes.h"
+#include "inventory/cache_records.h"
+#include "platform/clock.h"
+#include "platform/main_queue.h"
+#include "platform/work_queue.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+// Everything the views show, written only on the main queue.
+struct PublishedState {
+    std::vector<AdobeApp> apps;
+    std::vector<CacheItem> sharedCaches;
+    bool isScanning = false;
+    SystemMemoryInfo systemMemory;
+    double totalRAMGB = 0.0;
+    bool isClearing = false;
+    CleanupProgress cleanupProgress;
+    std::set<std::string> cleanupTargetPaths;
+    bool showsScanActivity = false;
+    bool hasCompletedScan = false;
+    CacheScanProgress scanProgress;
+    std::uint64_t clearedBytes = 0;
+    std::string lastResult;
+    std::vector<std::string> purgeErrors;
+    std::vector<std::string> scanWarnings;
+};
+
+// How a manager reaches the world; tests replace the queue, the clock and the process lister.
+struct CacheManagerEnvironment {
+    MainQueue& mainQueue;
+    const Clock& clock;
+    ProcessLister processLister = listProcessesWithPs;
+    // Test seam: called on the worker each time a clear enters a new phase.
+    std::function<void(CleanupPhase)> clearPhaseHook;
+};
+
+// The one model object: the inventory, the scans that refresh it and the clears that empty it.
+// Operations are called on the main queue; file-system work runs on its serial worker queue.
+class CacheManager : public std::enable_shared_from_this<CacheManager> {
+public:
+    using Observer = std::function<void()>;
+    using BytesCompletion = std::function<void(std::uint64_t bytesRemoved)>;
+    using AppCompletion = std::function<void(const std::string& appName, std::uint64_t bytesRemoved)>;
+
+    // `applicationDirectories` absent means "/Applications" then home + "/Applications".
+    static std::shared_ptr<CacheManager> create(std::string home,
+                                                std::optional<std::vector<std::string>> applicationDirectories,
+                                                CacheManagerEnvironment environment);
+    // The process-wide instance, made on first use for the current user's home folder.
+    static std::shared_ptr<CacheManager> shared(MainQueue& mainQueue);
+
+    ~CacheManager();
+    CacheManager(const CacheManager&) = delete;
+    CacheManager& operator=(const CacheManager&) = delete;
+
+    const PublishedState& state() const { return state_; }
+    const std::string& home() const { return home_; }
+    const std::vector<std::string>& applicationDirectories() const { return applicationDirectories_; }
+
+    // Told once after each batch of changes, on the main queue. Returns an id for removal.
+    int addObserver(Observer observer);
+    void removeObserver(int id);
+
+    // Scans (see scan.cpp).
+    void scan(bool showActivity);
+    void startRefreshing();
+    void stopRefreshing();
+    bool isSizePending(const std::vector<CacheItem>& items) const;
+    bool isRefreshing() const { return refreshTimer_ != nullptr; }
+
+    // Clears (see cleanup/clear_operation.cpp). Ignored, without completion, while a clear runs
+    // or when nothing is left to clear.
+    void purge(const std::vector<CacheItem>& items, const std::string& title, BytesCompletion completion = nullptr);
+    void purgeAppCaches(const AdobeApp& app, AppCompletion completion = nullptr);
+    void purgeAll(BytesCompletion completion = nullptr);
+
+private:
+    struct Private {};
+
+public:
+    CacheManager(Private, std::string home, std::vector<std::string> applicationDirectories,
+                 CacheManagerEnvironment environment);
+
+private:
+    class ClearWork;
+    struct ScanResult;
+
+    void performScan(bool showActivity);
+    ScanResult runScan(const std::shared_ptr<CacheScanCancellation>& token);
+    void completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result);
+    void updateRemainingSize(const std::string& path, std::uint64_t bytes);
+    void finishClear(const CleanupProgress& record, std::vector<std::string> problems, BytesCompletion completion);
+    void notifyObservers();
+    void postToMain(std::function<void(CacheManager&)> task);
+
+    std::string home_;
+    std::vector<std::string> applicationDirectories_;
+    CacheManagerEnvironment environment_;
+    PublishedState state_;
+    std::map<int, Observer> observers_;
+    int nextObserverId_ = 1;
+    std::unique_ptr<RepeatingTimer> refreshTimer_;
+    std::unique_ptr<RepeatingTimer> progressTimer_;
+    std::shared_ptr<CacheScanCancellation> scanCancellation_;
+    std::vector<AppDef> appDefs_;
+    // Last: destroyed first, so a running task finishes before the members it uses go.
+    WorkQueue worker_;
+};
+
+} // namespace vantora

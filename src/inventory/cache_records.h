@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+// One row of the table of supported applications.
+struct AppDef {
+    std::string displayName;
+    std::string shortName;
+    std::string icon;
+    std::string folderMatch;
+    std::string processMatch;
+    std::string cacheMatch;
+};
+
+// The six supported applications, in the order in which they are listed everywhere.
+const std::vector<AppDef>& supportedApps();
+
+// One cache location: a folder (rarely a file) whose contents may be cleared.
+struct CacheItem {
+    std::string name;
+    std::string path;
+    std::uint64_t size = 0;
+
+    // The path standardised: two items whose paths differ only by "." or "//" are the same.
+    std::string id() const;
+
+    friend bool operator==(const CacheItem&, const CacheItem&) = default;
+};
+
+// One supported application as last scanned.
+struct AdobeApp {
+    std::string appName;
+    std::string shortName;
+    std::string icon;
+    bool isRunning = false;
+    std::uint64_t liveRAMBytes = 0;
+    std::vector<CacheItem> cacheItems;
+    std::optional<double> diskCacheLimitGB;
+
+    const std::string& id() const { return shortName; }
+
+    friend bool operator==(const AdobeApp&, const AdobeApp&) = default;
+};
+
+struct SystemMemoryInfo {
+    std::uint64_t totalRAM = 0;
+    std::uint64_t usedRAM = 0;
+    std::uint64_t freeRAM = 0;
+
+    friend bool operator==(const SystemMemoryInfo&, const SystemMemoryInfo&) = default;
+};
+
+// The running scan's progress: the root being measured and that root's counters.
+struct CacheScanProgress {
+    std::string currentPath;
+    std::uint64_t bytes = 0;
+    std::int64_t files = 0;
+
+    friend bool operator==(const CacheScanProgress&, const CacheScanProgress&) = default;
+};
+
+// Shared by the main queue (which cancels) and the worker (which checks); one per scan.
+class CacheScanCancellation {
+public:
+    void cancel() {
+        std::lock_guard hold(lock_);
+        cancelled_ = true;
+    }
+    bool isCancelled() const {
+        std::lock_guard hold(lock_);
+        return cancelled_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    bool cancelled_ = false;
+};
+
+} // namespace vantora

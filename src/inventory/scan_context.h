@@ -1,0 +1,45 @@
+#pragma once
+
+#include "inventory/cache_records.h"
+#include "platform/posix_error.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+// The worker's side of one running scan: the home folder, the scan's cancellation token and
+// progress sink, and the warning lines it collects. Created and used on the worker queue only.
+// Without a token or a sink, sizing runs without cancellation checks or progress reports.
+class ScanContext {
+public:
+    using ProgressSink = std::function<void(const CacheScanProgress&)>;
+
+    explicit ScanContext(std::string home, std::shared_ptr<CacheScanCancellation> cancellation = nullptr,
+                         ProgressSink progress = nullptr)
+        : home_(std::move(home)), cancellation_(std::move(cancellation)), progress_(std::move(progress)) {}
+
+    const std::string& home() const { return home_; }
+    bool isCancelled() const { return cancellation_ && cancellation_->isCancelled(); }
+    bool reportsProgress() const { return static_cast<bool>(progress_); }
+    void reportProgress(const CacheScanProgress& progress) const {
+        if (progress_) progress_(progress);
+    }
+
+    // One warning for a failed read of `path`, unless the error says it does not exist.
+    void recordScanError(const PosixError& error, const std::string& path);
+    // A warning line for `path`, whatever the error.
+    void addWarning(const std::string& path, const PosixError& error);
+
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+private:
+    std::string home_;
+    std::shared_ptr<CacheScanCancellation> cancellation_;
+    ProgressSink progress_;
+    std::vector<std::string> warnings_;
+};
+
+} // namespace vantora

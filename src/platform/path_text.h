@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace vantora {
+
+// The path with redundant separators and "." components removed and ".." applied to the
+// component before it, without touching the file system. An absolute path stays absolute.
+std::string standardizedPath(const std::string& path);
+
+// The path with every symbolic link in it resolved; where the path does not exist, the
+// existing part is resolved and the rest appended, standardised.
+std::string resolvedPath(const std::string& path);
+
+} // namespace vantora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "main_queue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vantora {
+
+// A serial queue: one thread of its own running submitted tasks one at a time, in order.
+// Destroying the queue lets the running task finish, drops the tasks still waiting and joins
+// the thread (or, when the last task itself destroys the queue, lets the thread end alone).
+class WorkQueue {
+public:
+    explicit WorkQueue(std::string label);
+    ~WorkQueue();
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    void submit(Task task);
+    const std::string& label() const { return label_; }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> tasks;
+        bool stopping = false;
+    };
+    static void drain(const std::shared_ptr<State>& state);
+
+    std::string label_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::thread thread_;
+};
+
+} // namespace vantora

@@ -1,0 +1,75 @@
+#include "platform/home_folder.h"
+#include "platform/memory_info.h"
+#include "platform/path_text.h"
+#include "platform/posix_error.h"
+#include "platform/process_launcher.h"
+#include "support/temp_home.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+TEST(PosixError, KeepsKnownCodesAndMapsEverythingElseToEIO) {
+    struct Case {
+        int code;
+        int expected;
+    } cases[] = {{ENOENT, ENOENT}, {ELOOP, ELOOP}, {0, EIO}, {-3, EIO}, {100000, EIO}};
+    for (const auto& c : cases) EXPECT_EQ(PosixError::fromCode(c.code).code, c.expected) << c.code;
+    EXPECT_EQ(PosixError::fromCode(ENOENT).description(), "No such file or directory");
+    EXPECT_EQ(problemLine("/a/b", "Permission denied"), "/a/b: Permission denied");
+}
+
+TEST(PathText, StandardizesWithoutTouchingTheFileSystem) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"/a/b", "/a/b"},           {"/a//b/", "/a/b"},  {"/a/./b", "/a/b"}, {"/a/b/../c", "/a/c"},
+        {"/../a", "/a"},            {"/", "/"},          {"a/../..", ".."},  {"/a/b/..", "/a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(standardizedPath(c.input), c.expected) << c.input;
+}
+
+TEST(PathText, ResolvesLinksAlsoBelowAMissingTail) {
+    testing::TempHome home;
+    home.makeDir("real/inside");
+    home.makeSymlink("link", home.at("real"));
+    const std::string real = resolvedPath(home.at("real"));
+    EXPECT_EQ(resolvedPath(home.at("link/inside")), real + "/inside");
+    EXPECT_EQ(resolvedPath(home.at("link/missing/x")), real + "/missing/x");
+}
+
+TEST(MemoryInfo, AddsActiveUnevictableAndZswap) {
+    EXPECT_EQ(usedMemoryBytesFromMeminfo("MemTotal: 100 kB\nActive:   10 kB\nActive(anon): 7 kB\nUnevictable: 2 kB\n"),
+              12u * 1024);
+    EXPECT_EQ(usedMemoryBytesFromMeminfo("Active: 10 kB\nUnevictable: 2 kB\nZswap: 3 kB\n"), 15u * 1024);
+    EXPECT_EQ(usedMemoryBytesFromMeminfo("Active: 10 kB\n"), std::nullopt);
+    EXPECT_EQ(usedMemoryBytesFromMeminfo(""), std::nullopt);
+    EXPECT_GT(physicalMemoryBytes(), 0u);
+}
+
+TEST(ProcessLauncher, CapturesStandardOutputOnlyAndReportsALaunchFailure) {
+    auto output = runProcessCapturingOutput("/bin/sh", {"-c", "printf 'one\\ntwo'; echo noise >&2; exit 3"});
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(*output, "one\ntwo");
+
+    auto missing = runProcessCapturingOutput("/nonexistent/program", {});
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+TEST(HomeFolder, ComesFromHomeWithoutTrailingSlash) {
+    const char* saved = std::getenv("HOME");
+    const std::string previous = saved ? saved : "";
+    ::setenv("HOME", "/Users/a/", 1);
+    EXPECT_EQ(currentHomeFolder(), "/Users/a");
+    ::unsetenv("HOME");
+    EXPECT_FALSE(currentHomeFolder().empty());
+    ::setenv("HOME", previous.c_str(), 1);
+}
+
+} // namespace
+} // namespace vantora
