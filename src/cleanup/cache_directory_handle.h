@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/posix_error.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantora {
+
+// The only way anything is deleted: one cache root pinned as an open directory descriptor,
+// and removals below it that walk from that descriptor one name at a time, never following a
+// symbolic link and never accepting a path that could leave the root.
+class CacheDirectoryHandle {
+public:
+    // Pins `root` (O_NOFOLLOW | O_DIRECTORY): a root that is a link or not a folder is refused.
+    static PosixResult<std::shared_ptr<const CacheDirectoryHandle>> open(const std::string& root);
+
+    ~CacheDirectoryHandle();
+    CacheDirectoryHandle(const CacheDirectoryHandle&) = delete;
+    CacheDirectoryHandle& operator=(const CacheDirectoryHandle&) = delete;
+
+    // The path of `entry` relative to the root, under any of the root's textual forms.
+    PosixResult<std::string> relativePath(std::string_view entry) const;
+
+    // Removes one non-folder entry (a link itself, never its target); returns the logical
+    // length it had just before removal (0 for anything but a regular file).
+    PosixResult<std::uint64_t> removeFile(std::string_view relative) const;
+
+    // Removes one empty folder; a folder that still holds entries stays and is not an error.
+    PosixResult<void> removeEmptyDirectory(std::string_view relative) const;
+
+    // The names to walk; refuses empty, ".", ".." and empty pieces with EINVAL.
+    static PosixResult<std::vector<std::string_view>> components(std::string_view relative);
+
+    int descriptor() const { return descriptor_; }
+    const std::vector<std::string>& prefixes() const { return prefixes_; }
+
+    // Test seam: called between the steps of a removal's walk with the name about to be opened
+    // (or acted on), so that tests can change the tree at the worst moment.
+    using StepHook = std::function<void(std::string_view name)>;
+    static void setStepHookForTesting(StepHook hook);
+
+private:
+    CacheDirectoryHandle(int descriptor, std::vector<std::string> prefixes);
+
+    template <typename Action>
+    auto withParent(std::string_view relative, Action&& action) const -> decltype(action(0, std::string()));
+
+    int descriptor_;
+    std::vector<std::string> prefixes_;
+};
+
+} // namespace vantora
