@@ -7,6 +7,7 @@
 #include "platform/main_queue.h"
 #include "platform/work_queue.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,11 @@ public:
     bool isSizePending(const std::vector<CacheItem>& items) const;
     bool isRefreshing() const { return refreshTimer_ != nullptr; }
 
+    // For a quitting program: stops the refresh, cancels a running scan, makes a running clear
+    // stop after the entry at hand and waits for the worker to wind down. The manager posts
+    // nothing to the main queue afterwards, so the queue may then go.
+    void shutDown();
+
     // Clears (see cleanup/clear_operation.cpp). Ignored, without completion, while a clear runs
     // or when nothing is left to clear.
     void purge(const std::vector<CacheItem>& items, const std::string& title, BytesCompletion completion = nullptr);
@@ -102,6 +108,7 @@ private:
     void updateRemainingSize(const std::string& path, std::uint64_t bytes);
     void finishClear(const CleanupProgress& record, std::vector<std::string> problems, BytesCompletion completion);
     void notifyObservers();
+    // Runs `task` on the main queue if the manager still exists then.
     void postToMain(std::function<void(CacheManager&)> task);
 
     std::string home_;
@@ -114,6 +121,7 @@ private:
     std::unique_ptr<RepeatingTimer> progressTimer_;
     std::shared_ptr<CacheScanCancellation> scanCancellation_;
     std::vector<AppDef> appDefs_;
+    std::atomic<bool> isShuttingDown_{false};
     // Last: destroyed first, so a running task finishes before the members it uses go.
     WorkQueue worker_;
 };

@@ -33,6 +33,12 @@ void WorkQueue::submit(Task task) {
     state_->wake.notify_one();
 }
 
+void WorkQueue::cancelPendingAndWait() {
+    std::unique_lock lock(state_->mutex);
+    state_->tasks.clear();
+    state_->idle.wait(lock, [this] { return !state_->busy; });
+}
+
 void WorkQueue::drain(const std::shared_ptr<State>& state) {
     for (;;) {
         Task task;
@@ -42,8 +48,15 @@ void WorkQueue::drain(const std::shared_ptr<State>& state) {
             if (state->stopping) return;
             task = std::move(state->tasks.front());
             state->tasks.pop_front();
+            state->busy = true;
         }
         task();
+        task = nullptr; // what the task holds goes before the queue reports itself idle
+        {
+            std::lock_guard lock(state->mutex);
+            state->busy = false;
+        }
+        state->idle.notify_all();
     }
 }
 

@@ -21,14 +21,19 @@ public:
     WorkQueue& operator=(const WorkQueue&) = delete;
 
     void submit(Task task);
+    // Drops the waiting tasks and returns once the running one, if any, has finished. Never
+    // called from the queue's own thread.
+    void cancelPendingAndWait();
     const std::string& label() const { return label_; }
 
 private:
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
+        std::condition_variable idle;
         std::deque<Task> tasks;
         bool stopping = false;
+        bool busy = false;
     };
     static void drain(const std::shared_ptr<State>& state);
 

@@ -1,0 +1,184 @@
+#include "cli/clear_command.h"
+
+#include "cleanup/cleanup_plan.h"
+#include "cli/clear_progress_line.h"
+#include "cli/headless_session.h"
+#include "inventory/unique_cache_items.h"
+#include "views/cache_size_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace vantora {
+namespace {
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+const AdobeApp* findApp(const PublishedState& state, const std::string& typed) {
+    const std::string wanted = lowerCase(typed);
+    for (const auto& app : state.apps)
+        if (lowerCase(app.appName) == wanted || lowerCase(app.shortName) == wanted) return &app;
+    return nullptr;
+}
+
+bool isSupportedName(const std::string& typed) {
+    const std::string wanted = lowerCase(typed);
+    return std::any_of(supportedApps().begin(), supportedApps().end(), [&](const AppDef& def) {
+        return lowerCase(def.displayName) == wanted || lowerCase(def.shortName) == wanted;
+    });
+}
+
+// Redraws the progress line in place on a terminal; elsewhere writes each new line once.
+class ProgressPrinter {
+public:
+    ProgressPrinter() : inPlace_(::isatty(STDERR_FILENO) == 1) {}
+    void show(const CleanupProgress& progress) {
+        if (progress.phase == CleanupPhase::idle) return;
+        const std::string line = clearProgressLine(progress);
+        if (line == last_) return;
+        last_ = line;
+        if (inPlace_)
+            std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    void end() {
+        if (inPlace_ && !last_.empty()) std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    bool inPlace_;
+    std::string last_;
+};
+
+nlohmann::json progressJson(const CleanupProgress& progress) {
+    return {{"phase", rawValue(progress.phase)},
+            {"targetName", progress.targetName},
+            {"currentPath", progress.currentPath},
+            {"totalBytes", progress.totalBytes},
+            {"removedBytes", progress.removedBytes},
+            {"remainingBytes", progress.remainingBytes ? nlohmann::json(*progress.remainingBytes) : nullptr},
+            {"totalFiles", progress.totalFiles},
+            {"removedFiles", progress.removedFiles},
+            {"checkedFiles", progress.checkedFiles},
+            {"checkedBytes", progress.checkedBytes},
+            {"elapsedSeconds", progress.elapsedSeconds}};
+}
+
+int dryRun(const std::vector<CacheItem>& items, bool json) {
+    nlohmann::json list = nlohmann::json::array();
+    std::uint64_t totalBytes = 0;
+    std::size_t totalFiles = 0;
+    bool hadProblems = false;
+    for (const auto& item : uniqueCacheItems(items)) {
+        const CleanupPlan plan = makeCleanupPlan(item, nullptr);
+        totalBytes += plan.bytes;
+        totalFiles += plan.files.size();
+        hadProblems = hadProblems || !plan.errors.empty();
+        if (json) {
+            list.push_back({{"name", item.name},
+                            {"path", item.path},
+                            {"bytes", plan.bytes},
+                            {"files", plan.files.size()},
+                            {"errors", plan.errors}});
+            continue;
+        }
+        std::printf("%-30s %12s %8zu files  %s\n", item.name.c_str(), CacheSizeText::description(plan.bytes).c_str(),
+                    plan.files.size(), item.path.c_str());
+        for (const auto& error : plan.errors) std::printf("    %s\n", error.c_str());
+    }
+    if (json)
+        std::printf("%s\n", nlohmann::json{{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}
+                                .dump(2)
+                                .c_str());
+    else
+        std::printf("Would remove %s in %zu files\n", CacheSizeText::description(totalBytes).c_str(), totalFiles);
+    return hadProblems ? 1 : 0;
+}
+
+} // namespace
+
+int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
+    if (command.target == ClearCommand::Target::app && !isSupportedName(command.appName)) {
+        std::fprintf(stderr, "vantora: unknown application: %s\n", command.appName.c_str());
+        return 2;
+    }
+    session.scanOnce();
+    CacheManager& manager = session.manager();
+    const PublishedState& state = manager.state();
+
+    const AdobeApp* app = nullptr;
+    std::vector<CacheItem> items;
+    switch (command.target) {
+    case ClearCommand::Target::app:
+        app = findApp(state, command.appName);
+        if (app) items = app->cacheItems;
+        break;
+    case ClearCommand::Target::shared: items = state.sharedCaches; break;
+    case ClearCommand::Target::all:
+        for (const auto& listed : state.apps) items.insert(items.end(), listed.cacheItems.begin(), listed.cacheItems.end());
+        items.insert(items.end(), state.sharedCaches.begin(), state.sharedCaches.end());
+        break;
+    }
+    for (const auto& listed : state.apps) {
+        // The shared caches serve several applications, so any running one may be using them.
+        const bool targeted = command.target != ClearCommand::Target::app || &listed == app;
+        if (targeted && listed.isRunning)
+            std::fprintf(stderr, "vantora: warning: %s is running; it may still be using its caches\n",
+                         listed.appName.c_str());
+    }
+    if (command.dryRun) return dryRun(items, command.json);
+
+    ProgressPrinter printer;
+    bool started = false;
+    std::uint64_t removedBytes = 0;
+    const auto done = [&](std::uint64_t bytes) { removedBytes = bytes; };
+    session.run(
+        [&] {
+            switch (command.target) {
+            case ClearCommand::Target::app:
+                if (app) manager.purgeAppCaches(*app, [&](const std::string&, std::uint64_t bytes) { done(bytes); });
+                break;
+            case ClearCommand::Target::shared: manager.purge(state.sharedCaches, "Shared cache", done); break;
+            case ClearCommand::Target::all: manager.purgeAll(done); break;
+            }
+            started = state.isClearing;
+        },
+        [&] { return !state.isClearing; }, [&] { printer.show(state.cleanupProgress); });
+    printer.end();
+
+    if (!started) {
+        const std::string what = app ? app->appName : command.target == ClearCommand::Target::shared ? "the shared caches"
+                                                  : command.target == ClearCommand::Target::all       ? "any application"
+                                                                                                      : command.appName;
+        if (command.json)
+            std::printf("%s\n", nlohmann::json{{"progress", progressJson(state.cleanupProgress)},
+                                               {"lastResult", ""},
+                                               {"purgeErrors", nlohmann::json::array()}}
+                                    .dump(2)
+                                    .c_str());
+        else
+            std::printf("Nothing to clear for %s.\n", what.c_str());
+        return 0;
+    }
+    (void)removedBytes;
+    if (command.json) {
+        std::printf("%s\n", nlohmann::json{{"progress", progressJson(state.cleanupProgress)},
+                                           {"lastResult", state.lastResult},
+                                           {"purgeErrors", state.purgeErrors}}
+                                .dump(2)
+                                .c_str());
+    } else {
+        std::printf("%s\n", state.lastResult.c_str());
+        for (const auto& problem : state.purgeErrors) std::printf("    %s\n", problem.c_str());
+    }
+    return state.purgeErrors.empty() ? 0 : 1;
+}
+
+} // namespace vantora

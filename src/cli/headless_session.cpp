@@ -1,0 +1,28 @@
+#include "cli/headless_session.h"
+
+namespace vantora {
+
+HeadlessSession::HeadlessSession() : manager_(CacheManager::shared(loop_)) {}
+
+HeadlessSession::~HeadlessSession() { manager_->shutDown(); }
+
+void HeadlessSession::run(const std::function<void()>& start, const std::function<bool()>& isDone,
+                          const std::function<void()>& onChange) {
+    const int observer = manager_->addObserver([&] {
+        if (onChange) onChange();
+        if (isDone()) loop_.quit();
+    });
+    loop_.post([&] {
+        start();
+        if (isDone()) loop_.quit();
+    });
+    loop_.run();
+    manager_->removeObserver(observer);
+}
+
+void HeadlessSession::scanOnce() {
+    const auto& state = manager_->state();
+    run([this] { manager_->scan(true); }, [&] { return state.hasCompletedScan && !state.isScanning; });
+}
+
+} // namespace vantora

@@ -1,0 +1,108 @@
+#include "cli/scan_report.h"
+
+#include "views/cache_size_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace vantora {
+namespace {
+
+nlohmann::json itemsJson(const std::vector<CacheItem>& items) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& item : items) list.push_back({{"name", item.name}, {"path", item.path}, {"size", item.size}});
+    return list;
+}
+
+std::uint64_t sizeOf(const std::vector<CacheItem>& items) {
+    std::uint64_t total = 0;
+    for (const auto& item : items) total += item.size;
+    return total;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+class Styler {
+public:
+    explicit Styler(bool colour) : colour_(colour) {}
+    std::string bold(const std::string& text) const { return wrap("1", text); }
+    std::string dim(const std::string& text) const { return wrap("2", text); }
+    std::string green(const std::string& text) const { return wrap("32", text); }
+    std::string orange(const std::string& text) const { return wrap("33", text); }
+
+private:
+    std::string wrap(const char* code, const std::string& text) const {
+        return colour_ ? "\033[" + std::string(code) + "m" + text + "\033[0m" : text;
+    }
+    bool colour_;
+};
+
+void writeItems(std::ostringstream& out, const std::vector<CacheItem>& items, const Styler& style) {
+    for (const auto& item : items)
+        out << "    " << padded(item.name, 30) << padded(lowerCase(CacheSizeText::description(item.size)), 12)
+            << style.dim(item.path) << "\n";
+}
+
+} // namespace
+
+std::uint64_t totalListedBytes(const PublishedState& state) {
+    std::uint64_t total = sizeOf(state.sharedCaches);
+    for (const auto& app : state.apps) total += sizeOf(app.cacheItems);
+    return total;
+}
+
+nlohmann::json scanJson(const PublishedState& state) {
+    nlohmann::json apps = nlohmann::json::array();
+    for (const auto& app : state.apps) {
+        apps.push_back({{"appName", app.appName},
+                        {"shortName", app.shortName},
+                        {"icon", app.icon},
+                        {"isRunning", app.isRunning},
+                        {"liveRAMBytes", app.liveRAMBytes},
+                        {"diskCacheLimitGB", app.diskCacheLimitGB ? nlohmann::json(*app.diskCacheLimitGB) : nullptr},
+                        {"cacheItems", itemsJson(app.cacheItems)}});
+    }
+    return {{"apps", apps},
+            {"sharedCaches", itemsJson(state.sharedCaches)},
+            {"systemMemory",
+             {{"totalRAM", state.systemMemory.totalRAM},
+              {"usedRAM", state.systemMemory.usedRAM},
+              {"freeRAM", state.systemMemory.freeRAM}}},
+            {"totalRAMGB", state.totalRAMGB},
+            {"scanWarnings", state.scanWarnings}};
+}
+
+std::string scanTable(const PublishedState& state, bool colour) {
+    const Styler style(colour);
+    const std::uint64_t total = totalListedBytes(state);
+    std::ostringstream out;
+    out << style.bold(CacheSizeText::number(total) + " " + CacheSizeText::unit(total)) << " cached\n\n";
+    if (state.apps.empty() && state.sharedCaches.empty()) out << "No Adobe application or cache found.\n";
+    for (const auto& app : state.apps) {
+        out << style.bold(padded(app.appName, 30))
+            << padded(lowerCase(CacheSizeText::description(sizeOf(app.cacheItems))), 12)
+            << (app.isRunning ? style.green("running") : style.dim("not running")) << "\n";
+        if (app.cacheItems.empty()) out << "    " << style.dim("no cache folders") << "\n";
+        writeItems(out, app.cacheItems, style);
+    }
+    if (!state.sharedCaches.empty()) {
+        out << style.bold(padded("Shared cache", 30))
+            << lowerCase(CacheSizeText::description(sizeOf(state.sharedCaches))) << "\n";
+        writeItems(out, state.sharedCaches, style);
+    }
+    if (!state.scanWarnings.empty()) {
+        out << "\n" << style.orange("Some cache folders could not be read:") << "\n";
+        for (const auto& warning : state.scanWarnings) out << "    " << warning << "\n";
+    }
+    return out.str();
+}
+
+} // namespace vantora
