@@ -53,8 +53,8 @@ public:
     }
 
 private:
-    void enter(CleanupPhase phase) {
-        record_.phase = phase;
+    // Test seam: tells the hook that the work has reached a phase and published its entry.
+    void reached(CleanupPhase phase) const {
         if (manager_->environment_.clearPhaseHook) manager_->environment_.clearPhaseHook(phase);
     }
 
@@ -85,7 +85,7 @@ private:
     }
 
     bool measure() {
-        enter(CleanupPhase::measuring);
+        reached(CleanupPhase::measuring);
         for (const CacheItem& item : items_) {
             if (isAbandoned()) return false;
             record_.targetName = item.name;
@@ -101,24 +101,26 @@ private:
         record_.remainingBytes = record_.totalBytes;
         record_.totalFiles = 0;
         for (const auto& itemPlan : plans_) record_.totalFiles += static_cast<std::int64_t>(itemPlan.files.size());
-        enter(CleanupPhase::clearing);
+        record_.phase = CleanupPhase::clearing;
         record_.checkedFiles = 0;
         record_.checkedBytes = 0;
         publish(true);
         lastPublish_.reset(); // the first progress of the clearing phase goes out at once
+        reached(CleanupPhase::clearing);
         return true;
     }
 
     bool clear() {
         for (CleanupPlan& itemPlan : plans_) {
-            enter(CleanupPhase::clearing);
+            record_.phase = CleanupPhase::clearing;
             record_.targetName = itemPlan.item.name;
             if (!itemPlan.directoryHandle) continue;
             for (const PlannedFile& file : itemPlan.files) {
                 if (isAbandoned()) return false;
                 removeFile(itemPlan, file);
             }
-            enter(CleanupPhase::finishing);
+            record_.phase = CleanupPhase::finishing;
+            reached(CleanupPhase::finishing);
             removeFolders(itemPlan);
             publish(true);
         }
@@ -153,13 +155,16 @@ private:
     }
 
     bool verify() {
-        enter(CleanupPhase::verifying);
+        record_.phase = CleanupPhase::verifying;
         record_.remainingBytes.reset();
         record_.checkedFiles = 0;
         record_.checkedBytes = 0;
         publish(true);
+        reached(CleanupPhase::verifying);
         for (const CleanupPlan& itemPlan : plans_) {
             if (isAbandoned()) return false;
+            // An item whose root was refused was not touched; its problem is already listed.
+            if (!itemPlan.directoryHandle) continue;
             record_.targetName = itemPlan.item.name;
             record_.currentPath = itemPlan.item.path;
             const CleanupPlan fresh = plan(itemPlan.item);
@@ -171,8 +176,9 @@ private:
 
     void finish() {
         record_.remainingBytes = sumOf(remaining_);
-        enter(CleanupPhase::idle);
+        record_.phase = CleanupPhase::idle;
         publish(true);
+        reached(CleanupPhase::idle);
         manager_->postToMain(
             [record = record_, problems = std::move(problems_), completion = std::move(completion_)](
                 CacheManager& manager) mutable { manager.finishClear(record, std::move(problems), std::move(completion)); });

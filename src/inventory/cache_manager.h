@@ -42,7 +42,9 @@ struct CacheManagerEnvironment {
     MainQueue& mainQueue;
     const Clock& clock;
     ProcessLister processLister = listProcessesWithPs;
-    // Test seam: called on the worker each time a clear enters a new phase.
+    // Test seam: called on the worker when a clear starts measuring, has published its switch
+    // to clearing (all items planned, nothing removed yet), starts an item's folders, has
+    // published its switch to verifying, and has published its final record.
     std::function<void(CleanupPhase)> clearPhaseHook;
 };
 

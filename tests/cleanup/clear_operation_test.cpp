@@ -1,0 +1,257 @@
+#include "support/manager_harness.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ManagerHarness;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMB = 1024 * 1024;
+const std::string kAeCache = "Library/Caches/Adobe/After Effects";
+
+const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
+    for (const auto& app : state.apps)
+        if (app.appName == name) return app;
+    throw std::runtime_error("no app " + name);
+}
+
+// Clears After Effects' caches and waits for the end; returns what the completion received.
+std::optional<std::uint64_t> clearAfterEffects(ManagerHarness& h) {
+    std::optional<std::uint64_t> received;
+    h.manager->purgeAppCaches(appNamed(h.state(), "After Effects"), [&](const std::string& name, std::uint64_t bytes) {
+        EXPECT_EQ(name, "After Effects");
+        EXPECT_FALSE(h.state().isClearing) << "the completion comes after the end step";
+        received = bytes;
+    });
+    h.waitForClear();
+    return received;
+}
+
+TEST(ClearOperation, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/25.0/a/b/one.bin", 3 * kMB);
+    h.home.makeFile(kAeCache + "/25.0/.hidden", kMB);
+    h.home.makeFile("outside/keep.bin", 10);
+    h.home.makeSymlink(kAeCache + "/25.0/link", h.home.at("outside"));
+    h.scanToCompletion();
+
+    const auto received = clearAfterEffects(h);
+
+    const auto& state = h.state();
+    EXPECT_EQ(received, 4 * kMB);
+    EXPECT_EQ(state.clearedBytes, 4 * kMB);
+    EXPECT_EQ(state.lastResult, "Removed 4.0 MB \u00b7 3 files\nVerified 0 B remaining");
+    EXPECT_TRUE(state.purgeErrors.empty());
+    EXPECT_TRUE(fs::is_directory(h.home.at(kAeCache + "/25.0"))) << "the cache root stays";
+    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache + "/25.0")));
+    EXPECT_TRUE(fs::exists(h.home.at("outside/keep.bin"))) << "a link is removed, never its target";
+    EXPECT_EQ(state.cleanupProgress.phase, CleanupPhase::idle);
+    EXPECT_EQ(state.cleanupProgress.remainingBytes, 0u);
+    EXPECT_EQ(state.cleanupProgress.totalFiles, 3);
+    EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].size, 0u) << "listed size follows the clear";
+}
+
+TEST(ClearOperation, ResultTextCountsFilesInSingularAndPlural) {
+    struct Case {
+        int files;
+        const char* expected;
+    } cases[] = {{1, "Removed 1.0 KB \u00b7 1 file\nVerified 0 B remaining"},
+                 {2, "Removed 2.0 KB \u00b7 2 files\nVerified 0 B remaining"}};
+    for (const auto& c : cases) {
+        ManagerHarness h;
+        for (int i = 0; i < c.files; ++i) h.home.makeFile(kAeCache + "/f" + std::to_string(i), 1024);
+        h.scanToCompletion();
+        clearAfterEffects(h);
+        EXPECT_EQ(h.state().lastResult, c.expected) << c.files;
+    }
+}
+
+TEST(ClearOperation, IgnoresRequestsWhileClearingOrWithNothingToClear) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/a.bin", kMB);
+    h.home.makeDir("Applications/Adobe Photoshop 2025");
+    h.scanToCompletion();
+
+    int ignoredCompletions = 0;
+    h.manager->purgeAppCaches(appNamed(h.state(), "Photoshop"), [&](auto&&...) { ++ignoredCompletions; });
+    EXPECT_FALSE(h.state().isClearing) << "an application without items clears nothing";
+
+    h.manager->purgeAll();
+    ASSERT_TRUE(h.state().isClearing);
+    h.manager->purgeAll([&](std::uint64_t) { ++ignoredCompletions; });
+    h.waitForClear();
+    h.queue.runPending();
+    EXPECT_EQ(ignoredCompletions, 0);
+}
+
+TEST(ClearOperation, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine) {
+    std::string vanishing;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase == CleanupPhase::clearing) fs::remove(vanishing);
+    });
+    vanishing = h.home.makeFile(kAeCache + "/gone.bin", kMB);
+    h.home.makeFile(kAeCache + "/stays.bin", kMB);
+    h.scanToCompletion();
+
+    clearAfterEffects(h);
+
+    EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB; some files could not be cleared");
+    EXPECT_EQ(h.state().purgeErrors, std::vector<std::string>{vanishing + ": No such file or directory"});
+}
+
+TEST(ClearOperation, AMissingFolderRemovesNothingAndGivesOneLine) {
+    ManagerHarness h;
+    const std::string missing = h.home.at("Library/Caches/Adobe/Gone");
+    h.manager->purge({CacheItem{"Gone", missing, 5 * kMB}}, "Gone");
+    h.waitForClear();
+    ASSERT_EQ(h.state().purgeErrors.size(), 1u);
+    EXPECT_TRUE(h.state().purgeErrors[0].starts_with(missing + ": "));
+    EXPECT_EQ(h.state().lastResult, "Removed 0 B; some files could not be cleared");
+    EXPECT_EQ(h.state().cleanupProgress.totalBytes, 5 * kMB) << "an unplanned item keeps its last known size";
+}
+
+TEST(ClearOperation, AFolderHoldingAnUndeletableFileStaysWithoutALineOfItsOwn) {
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/locked/inner/kept.bin", kMB);
+    h.home.makeFile(kAeCache + "/free.bin", kMB);
+    h.home.setMode(kAeCache + "/locked/inner", 0555);
+    h.scanToCompletion();
+
+    clearAfterEffects(h);
+
+    EXPECT_EQ(h.state().purgeErrors,
+              std::vector<std::string>{h.home.at(kAeCache + "/locked/inner/kept.bin") + ": Permission denied"});
+    EXPECT_TRUE(fs::exists(h.home.at(kAeCache + "/locked/inner/kept.bin")));
+    EXPECT_FALSE(fs::exists(h.home.at(kAeCache + "/free.bin")));
+    EXPECT_EQ(h.state().cleanupProgress.remainingBytes, kMB) << "verification counts what is left";
+}
+
+TEST(ClearOperation, VerificationCountsFilesThatAppearDuringTheClear) {
+    testing::TempHome* home = nullptr;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase == CleanupPhase::verifying) home->makeFile(kAeCache + "/late.bin", 2 * kMB);
+    });
+    home = &h.home;
+    h.home.makeFile(kAeCache + "/early.bin", kMB);
+    h.scanToCompletion();
+
+    clearAfterEffects(h);
+
+    EXPECT_TRUE(fs::exists(h.home.at(kAeCache + "/late.bin"))) << "not planned, not removed";
+    EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB \u00b7 1 file\nVerified 2.0 MB remaining");
+}
+
+TEST(ClearOperation, RemainingFallsByPlannedSizesWhileRemovedCountsSizesAtRemoval) {
+    std::string growing;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase == CleanupPhase::clearing) fs::resize_file(growing, 3 * kMB);
+    });
+    growing = h.home.makeFile(kAeCache + "/grows.bin", kMB);
+    h.scanToCompletion();
+
+    const auto received = clearAfterEffects(h);
+
+    EXPECT_EQ(received, 3 * kMB);
+    EXPECT_EQ(h.state().cleanupProgress.totalBytes, kMB);
+    EXPECT_EQ(h.state().cleanupProgress.removedBytes, 3 * kMB);
+    EXPECT_EQ(h.state().cleanupProgress.remainingBytes, 0u);
+}
+
+TEST(ClearOperation, ObserversSeeThePhasesInOrderAndThrottledProgress) {
+    ManagerHarness h;
+    for (int i = 0; i < 300; ++i) h.home.makeFile(kAeCache + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 10);
+    h.home.makeFile("Library/Caches/Adobe/Photoshop/p.bin", 10);
+    h.scanToCompletion();
+
+    std::vector<CleanupPhase> phases;
+    int progressChanges = 0;
+    CleanupProgress last;
+    h.manager->addObserver([&] {
+        const auto& progress = h.state().cleanupProgress;
+        if (progress == last) return;
+        ++progressChanges;
+        if (phases.empty() || phases.back() != progress.phase) phases.push_back(progress.phase);
+        last = progress;
+    });
+    bool finished = false;
+    h.manager->purgeAll([&](std::uint64_t) { finished = true; });
+    h.waitForClear();
+
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(phases, (std::vector<CleanupPhase>{CleanupPhase::measuring, CleanupPhase::clearing, CleanupPhase::finishing,
+                                                 CleanupPhase::clearing, CleanupPhase::finishing, CleanupPhase::verifying,
+                                                 CleanupPhase::idle}));
+    // The clock stands still: beyond the forced publishes only the first of each throttled run
+    // goes out, never one per file.
+    EXPECT_LT(progressChanges, 15);
+    EXPECT_EQ(h.state().cleanupProgress.removedFiles, 301);
+}
+
+TEST(ClearOperation, ElapsedSecondsFollowTheTimerAndTheLargerValueWins) {
+    std::mutex lock;
+    std::condition_variable resume;
+    bool released = false;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase != CleanupPhase::clearing) return;
+        std::unique_lock hold(lock);
+        resume.wait(hold, [&] { return released; });
+    });
+    h.home.makeFile(kAeCache + "/a.bin", kMB);
+    h.scanToCompletion();
+    h.manager->purgeAppCaches(appNamed(h.state(), "After Effects"));
+    ASSERT_TRUE(h.queue.runUntil([&] { return h.state().cleanupProgress.phase == CleanupPhase::clearing; }));
+
+    h.queue.advance(3s);
+    EXPECT_EQ(h.state().cleanupProgress.elapsedSeconds, 3);
+    {
+        std::lock_guard hold(lock);
+        released = true;
+    }
+    resume.notify_all();
+    h.waitForClear();
+    EXPECT_EQ(h.state().cleanupProgress.elapsedSeconds, 3);
+    h.queue.advance(5s);
+    EXPECT_EQ(h.state().cleanupProgress.elapsedSeconds, 3) << "the timer ends with the clear";
+}
+
+TEST(ClearOperation, AFolderSwappedForALinkBetweenPlanningAndRemovalLeavesTheTargetIntact) {
+    testing::TempHome* home = nullptr;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase != CleanupPhase::clearing) return;
+        fs::remove_all(home->at(kAeCache + "/sub"));
+        home->makeSymlink(kAeCache + "/sub", home->at("sentinels"));
+    });
+    home = &h.home;
+    for (const char* name : {"a.bin", "b.bin"}) {
+        h.home.makeFile(kAeCache + "/sub/" + name, kMB);
+        h.home.makeFile(std::string("sentinels/") + name, kMB);
+    }
+    h.scanToCompletion();
+
+    clearAfterEffects(h);
+
+    for (const char* name : {"a.bin", "b.bin"}) EXPECT_TRUE(fs::exists(h.home.at(std::string("sentinels/") + name)));
+    EXPECT_FALSE(h.state().purgeErrors.empty());
+    EXPECT_TRUE(h.state().lastResult.ends_with("; some files could not be cleared"));
+}
+
+TEST(ClearOperation, LeavesNoDescriptorOpenAlsoAfterFailures) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/a/b/c.bin", kMB);
+    h.scanToCompletion();
+    const int before = testing::openDescriptorCount();
+    clearAfterEffects(h);
+    h.manager->purge({CacheItem{"Missing", h.home.at("nothing"), 1}, CacheItem{"File", h.home.makeFile("file", 5), 5}},
+                     "Broken");
+    h.waitForClear();
+    EXPECT_EQ(h.state().purgeErrors.size(), 2u);
+    EXPECT_EQ(testing::openDescriptorCount(), before);
+}
+
+} // namespace
+} // namespace vantora

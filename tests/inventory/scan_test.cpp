@@ -1,0 +1,213 @@
+#include "support/manager_harness.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace vantora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ManagerHarness;
+
+constexpr std::uint64_t kMB = 1024 * 1024;
+
+std::vector<std::string> appNames(const PublishedState& state) {
+    std::vector<std::string> names;
+    for (const auto& app : state.apps) names.push_back(app.appName);
+    return names;
+}
+
+const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
+    for (const auto& app : state.apps)
+        if (app.appName == name) return app;
+    throw std::runtime_error("no app " + name);
+}
+
+TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
+    ManagerHarness h;
+    h.home.makeDir("Applications/Adobe Photoshop 2025");                   // installed, no caches
+    h.home.makeFile("Library/Caches/Adobe/After Effects/25.0/a.bin", 3 * kMB); // caches only
+    h.setProcessListing("  RSS ARGS\n"
+                        "  524288 /Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025.app/Contents/MacOS/"
+                        "Adobe Premiere Pro 2025\n"
+                        "  1000 /Applications/Adobe Media Encoder 2025/Helper Premiere Pro Media Encoder\n");
+
+    h.scanToCompletion();
+
+    const auto& state = h.state();
+    EXPECT_EQ(appNames(state), (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop", "Media Encoder"}));
+    const AdobeApp& premiere = appNamed(state, "Premiere Pro");
+    EXPECT_TRUE(premiere.isRunning);
+    EXPECT_TRUE(premiere.cacheItems.empty());
+    // A process whose command names two applications counts for both.
+    EXPECT_EQ(premiere.liveRAMBytes, (524288u + 1000u) * 1024u);
+    EXPECT_EQ(appNamed(state, "Media Encoder").liveRAMBytes, 1000u * 1024u);
+    EXPECT_FALSE(appNamed(state, "Photoshop").isRunning);
+    ASSERT_EQ(appNamed(state, "After Effects").cacheItems.size(), 1u);
+    EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].size, 3 * kMB);
+    EXPECT_FALSE(appNamed(state, "Photoshop").diskCacheLimitGB.has_value());
+    EXPECT_TRUE(state.hasCompletedScan);
+    EXPECT_FALSE(state.showsScanActivity);
+    EXPECT_GT(state.systemMemory.totalRAM, 0u);
+    EXPECT_GT(state.totalRAMGB, 0.0);
+}
+
+TEST(Scan, ListsEveryFolderOnceUnderTheFirstApplicationThatReachesIt) {
+    ManagerHarness h;
+    // "Adobe Premiere Pro After Effects Cache" matches both After Effects and Premiere Pro.
+    h.home.makeFile("Library/Caches/Adobe/Premiere Pro After Effects Cache/x.bin", 2 * kMB);
+    // A shared folder that an application also lists, through a link in the Adobe caches folder.
+    h.home.makeFile("Library/Application Support/Adobe/Common/Media Cache Files/y.cfa", 5 * kMB);
+    h.home.makeSymlink("Library/Caches/Adobe/Premiere Pro Media", h.home.at("Library/Application Support/Adobe/Common"));
+
+    h.scanToCompletion();
+
+    const auto& state = h.state();
+    ASSERT_EQ(appNamed(state, "After Effects").cacheItems.size(), 1u);
+    EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].name, "Premiere Pro After Effects Cache");
+    const auto& premiere = appNamed(state, "Premiere Pro").cacheItems;
+    // The shared cache is nested inside the folder the link reaches, so it leaves the shared list.
+    ASSERT_EQ(premiere.size(), 1u);
+    EXPECT_EQ(premiere[0].name, "Premiere Pro Media");
+    EXPECT_TRUE(state.sharedCaches.empty());
+}
+
+TEST(Scan, FirstSilentRequestIsShownAndLaterRequestsOnlyRaiseActivity) {
+    ManagerHarness h;
+    h.manager->scan(false);
+    EXPECT_TRUE(h.state().isScanning);
+    EXPECT_TRUE(h.state().showsScanActivity) << "the first scan is always shown";
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_EQ(h.scansStarted(), 1);
+
+    h.manager->scan(false);
+    EXPECT_FALSE(h.state().showsScanActivity) << "later silent scans stay silent";
+    h.manager->scan(true); // during the running scan: starts nothing, shows activity
+    EXPECT_TRUE(h.state().showsScanActivity);
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_EQ(h.scansStarted(), 2);
+    EXPECT_FALSE(h.state().showsScanActivity);
+}
+
+TEST(Scan, RefreshTimerStartsOneScanAndTicksUntilStopped) {
+    ManagerHarness h;
+    h.manager->startRefreshing();
+    h.manager->startRefreshing();
+    EXPECT_TRUE(h.manager->isRefreshing());
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_EQ(h.scansStarted(), 1) << "two starts make one scan";
+
+    h.queue.advance(1s); // one timer: one silent scan
+    EXPECT_TRUE(h.state().isScanning);
+    EXPECT_FALSE(h.state().showsScanActivity);
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_EQ(h.scansStarted(), 2);
+
+    h.manager->stopRefreshing();
+    EXPECT_FALSE(h.manager->isRefreshing());
+    h.queue.advance(5s);
+    EXPECT_FALSE(h.state().isScanning);
+    EXPECT_EQ(h.scansStarted(), 2);
+}
+
+TEST(Scan, AClearDuringAScanCancelsItAndKeepsTheShownInventory) {
+    ManagerHarness h;
+    h.home.makeFile("Library/Caches/Adobe/After Effects/old.bin", 2 * kMB);
+    h.scanToCompletion();
+    const auto before = h.state().apps;
+    h.home.makeFile("Library/Caches/Adobe/Photoshop/new.bin", 2 * kMB);
+
+    h.manager->scan(true);
+    h.manager->purgeAppCaches(before[0]);
+    EXPECT_TRUE(h.state().isScanning) << "stays true until the cancelled scan reports back";
+    EXPECT_TRUE(h.state().isClearing);
+    EXPECT_FALSE(h.state().showsScanActivity);
+    h.manager->scan(true);
+    EXPECT_EQ(h.scansStarted(), 2) << "no scan starts during a clear";
+
+    h.waitForClear();
+    EXPECT_FALSE(h.state().isScanning);
+    EXPECT_EQ(appNames(h.state()), std::vector<std::string>{"After Effects"}) << "the cancelled scan published nothing";
+    EXPECT_EQ(h.state().apps[0].cacheItems[0].size, 0u) << "only the sizes the clear lowered changed";
+}
+
+// A clock that moves 0.2 seconds each time it is read: progress reports arrive 0.2 s apart.
+class SteppingClock final : public Clock {
+public:
+    TimePoint now() const override { return TimePoint(200ms * ticks_.fetch_add(1)); }
+
+private:
+    mutable std::atomic<int> ticks_{0};
+};
+
+TEST(Scan, ProgressGoesOutFirstThenAtMostOncePerSecond) {
+    testing::TempHome home;
+    for (int i = 0; i < 10; ++i) home.makeFile("Library/Caches/Adobe/Audition/f" + std::to_string(i), 1);
+    FakeClock mainClock;
+    ManualMainQueue queue(mainClock);
+    SteppingClock clock;
+    auto manager = CacheManager::create(home.path(), std::vector<std::string>{},
+                                        {queue, clock, [] { return PosixResult<std::string>(""); }, nullptr});
+    std::vector<CacheScanProgress> seen;
+    manager->addObserver([&] {
+        if (seen.empty() || seen.back() != manager->state().scanProgress) seen.push_back(manager->state().scanProgress);
+    });
+    manager->scan(true);
+    ASSERT_TRUE(queue.runUntil([&] { return !manager->state().isScanning; }));
+
+    // Eleven reports (the start of the root, then ten files) at 0.0, 0.2, ... 2.0 seconds: the
+    // ones at 0.0, 1.0 and 2.0 are published.
+    const std::string root = home.at("Library/Caches/Adobe/Audition");
+    ASSERT_EQ(seen.size(), 4u); // the reset to empty, then three reports
+    EXPECT_EQ(seen[1], (CacheScanProgress{root, 0, 0}));
+    EXPECT_EQ(seen[2], (CacheScanProgress{root, 5, 5}));
+    EXPECT_EQ(seen[3], (CacheScanProgress{root, 10, 10}));
+    manager->shutDown();
+}
+
+TEST(Scan, SizeIsPendingOnlyForItemsOfARunningClearWhileRemeasured) {
+    std::mutex lock;
+    std::condition_variable resume;
+    std::optional<CleanupPhase> holdAt;
+    // Holds the worker at a chosen phase so that the main queue can look at the published state.
+    ManagerHarness h([&](CleanupPhase phase) {
+        std::unique_lock hold(lock);
+        resume.wait(hold, [&] { return holdAt != phase; });
+    });
+    h.home.makeFile("Library/Caches/Adobe/After Effects/a.bin", kMB);
+    h.home.makeFile("Library/Caches/Adobe/Photoshop/b.bin", kMB);
+    h.scanToCompletion();
+    const auto aeItems = appNamed(h.state(), "After Effects").cacheItems;
+    const auto psItems = appNamed(h.state(), "Photoshop").cacheItems;
+    EXPECT_FALSE(h.manager->isSizePending(aeItems)) << "no clear runs";
+
+    {
+        std::lock_guard hold(lock);
+        holdAt = CleanupPhase::clearing;
+    }
+    h.manager->purgeAppCaches(appNamed(h.state(), "After Effects"));
+    EXPECT_TRUE(h.manager->isSizePending(aeItems)) << "measuring";
+    EXPECT_FALSE(h.manager->isSizePending(psItems)) << "not part of the clear";
+    EXPECT_FALSE(h.manager->isSizePending({}));
+    ASSERT_TRUE(h.queue.runUntil([&] { return h.state().cleanupProgress.phase == CleanupPhase::clearing; }));
+    EXPECT_FALSE(h.manager->isSizePending(appNamed(h.state(), "After Effects").cacheItems))
+        << "clearing with the listed size still above 0";
+    {
+        std::lock_guard hold(lock);
+        holdAt = CleanupPhase::verifying;
+    }
+    resume.notify_all();
+    ASSERT_TRUE(h.queue.runUntil([&] { return h.state().cleanupProgress.phase == CleanupPhase::verifying; }));
+    EXPECT_TRUE(h.manager->isSizePending(aeItems)) << "verifying";
+    {
+        std::lock_guard hold(lock);
+        holdAt.reset();
+    }
+    resume.notify_all();
+    h.waitForClear();
+    EXPECT_FALSE(h.manager->isSizePending(aeItems));
+}
+
+} // namespace
+} // namespace vantora
