@@ -34,8 +34,8 @@ private:
 // capabilities that let it).
 bool permissionsAreEnforced();
 
-// Makes file permissions apply to root too, for the whole test process and the threads it
-// starts afterwards: gives up the two capabilities that override them.
+// Makes file permissions apply to root too, for the whole test process, the threads it starts
+// afterwards and the programs it runs: gives up the two capabilities that override them.
 void dropPermissionOverrides();
 
 // The number of descriptors this process has open.

@@ -1,0 +1,139 @@
+#include "platform/process_launcher.h"
+#include "support/temp_home.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint64_t kMB = 1024 * 1024;
+
+struct Run {
+    int status;
+    std::string output;
+};
+
+// Runs the built program as a new user would, with HOME set to the fixture home.
+Run vantora(const testing::TempHome& home, const std::string& arguments) {
+    const std::string script = "HOME='" + home.path() + "' XDG_CONFIG_HOME='" + home.at(".config") + "' '" +
+                               VANTORA_BINARY + "' " + arguments + " 2>/dev/null; echo \"<$?>\"";
+    const auto output = runProcessCapturingOutput("/bin/sh", {"-c", script});
+    EXPECT_TRUE(output.has_value());
+    const std::size_t mark = output->rfind('<');
+    return {std::stoi(output->substr(mark + 1)), output->substr(0, mark)};
+}
+
+// Everything below the home folder with its size, except what lies inside the given folders.
+std::map<std::string, std::uintmax_t> snapshotOutside(const testing::TempHome& home, const std::vector<std::string>& skip) {
+    std::map<std::string, std::uintmax_t> entries;
+    for (auto it = fs::recursive_directory_iterator(home.path()); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        bool inside = false;
+        for (const auto& folder : skip) inside = inside || path.starts_with(home.at(folder) + "/");
+        if (inside) continue;
+        entries[path] = it->is_regular_file() && !it->is_symlink() ? it->file_size() : 0;
+    }
+    return entries;
+}
+
+class VantoraCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.makeDir("Applications/Adobe After Effects 2025");
+        home.makeDir("Applications/Adobe Photoshop 2025");
+        home.makeFile("Library/Caches/Adobe/After Effects/25.0/Cache/a.bin", 3 * kMB);
+        home.makeFile("Library/Caches/Adobe/After Effects/25.0/Cache/deep/b.bin", kMB);
+        home.makeFile("Library/Caches/com.adobe.AfterEffects.2025/c.bin", kMB);
+        home.makeFile("Library/Caches/Adobe/Photoshop/p.bin", 2 * kMB);
+        home.makeFile("Library/Application Support/Adobe/Common/Media Cache Files/m.cfa", 5 * kMB);
+        home.makeFile("Documents/project.aep", 7 * kMB);
+        home.makeSymlink("Library/Caches/Adobe/After Effects/25.0/Cache/toProject", home.at("Documents"));
+    }
+    testing::TempHome home;
+};
+
+TEST_F(VantoraCommand, ScanPrintsThePublishedStateAsJson) {
+    const Run run = vantora(home, "scan --json");
+    ASSERT_EQ(run.status, 0);
+    const auto json = nlohmann::json::parse(run.output);
+    ASSERT_EQ(json["apps"].size(), 2u);
+    EXPECT_EQ(json["apps"][0]["appName"], "After Effects");
+    EXPECT_TRUE(json["apps"][0]["diskCacheLimitGB"].is_null());
+    EXPECT_EQ(json["apps"][0]["cacheItems"].size(), 2u);
+    EXPECT_EQ(json["apps"][0]["cacheItems"][0]["size"], 4 * kMB);
+    EXPECT_TRUE(json["apps"][0]["cacheItems"][0]["size"].is_number_integer());
+    EXPECT_EQ(json["apps"][1]["shortName"], "Ps");
+    EXPECT_EQ(json["sharedCaches"][0]["name"], "Media Cache Files");
+    EXPECT_GT(json["systemMemory"]["totalRAM"].get<std::uint64_t>(), 0u);
+    EXPECT_TRUE(json["scanWarnings"].empty());
+}
+
+TEST_F(VantoraCommand, ScanTableShowsTotalApplicationsAndFolders) {
+    const Run run = vantora(home, "scan");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output.starts_with("12.0 MB cached")) << run.output;
+    EXPECT_NE(run.output.find("After Effects"), std::string::npos);
+    EXPECT_NE(run.output.find("5.0 mb"), std::string::npos) << "rows use lower-case sizes";
+    EXPECT_EQ(run.output.find("\033["), std::string::npos) << "no colours when not on a terminal";
+}
+
+TEST_F(VantoraCommand, ClearOfOneApplicationEmptiesItsFoldersAndNothingElse) {
+    const std::vector<std::string> aeFolders = {"Library/Caches/Adobe/After Effects",
+                                                "Library/Caches/com.adobe.AfterEffects.2025"};
+    const auto before = snapshotOutside(home, aeFolders);
+
+    const Run run = vantora(home, "clear --app ae");
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "Removed 5.0 MB \u00b7 4 files\nVerified 0 B remaining\n");
+    for (const auto& folder : aeFolders) {
+        EXPECT_TRUE(fs::is_directory(home.at(folder))) << folder << " stays";
+        EXPECT_TRUE(fs::is_empty(home.at(folder))) << folder << " is empty";
+    }
+    EXPECT_EQ(snapshotOutside(home, aeFolders), before) << "nothing outside the cache folders changed";
+}
+
+TEST_F(VantoraCommand, DryRunPlansWithoutRemoving) {
+    const auto before = snapshotOutside(home, {});
+    const Run run = vantora(home, "clear --all --dry-run --json");
+    ASSERT_EQ(run.status, 0);
+    const auto json = nlohmann::json::parse(run.output);
+    EXPECT_EQ(json["totalBytes"], 12 * kMB);
+    EXPECT_EQ(json["totalFiles"], 6u); // five files and the link
+    EXPECT_EQ(snapshotOutside(home, {}), before);
+}
+
+TEST_F(VantoraCommand, ClearJsonCarriesTheFinalProgress) {
+    const Run run = vantora(home, "clear --shared --json");
+    ASSERT_EQ(run.status, 0);
+    const auto json = nlohmann::json::parse(run.output);
+    EXPECT_EQ(json["progress"]["phase"], "idle");
+    EXPECT_EQ(json["progress"]["removedBytes"], 5 * kMB);
+    EXPECT_EQ(json["progress"]["remainingBytes"], 0u);
+    EXPECT_EQ(json["lastResult"], "Removed 5.0 MB \u00b7 1 file\nVerified 0 B remaining");
+    EXPECT_TRUE(json["purgeErrors"].empty());
+}
+
+TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
+    const struct {
+        const char* arguments;
+        int status;
+    } cases[] = {
+        {"clear --app Illustrator", 2}, {"clear", 2}, {"clear --all --shared", 2}, {"frobnicate", 2},
+        {"--version", 0},              {"--help", 0}, {"clear --app audition", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vantora(home, c.arguments).status, c.status) << c.arguments;
+
+    if (!testing::permissionsAreEnforced()) return;
+    home.setMode("Library/Caches/Adobe/Photoshop", 0555);
+    const Run run = vantora(home, "clear --app Photoshop");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("p.bin: Permission denied"), std::string::npos) << run.output;
+}
+
+} // namespace
+} // namespace vantora
