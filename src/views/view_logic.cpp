@@ -1,20 +1,14 @@
 #include "views/view_logic.h"
 
+#include "inventory/lower_cased.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vantora {
 namespace {
 
 constexpr const char* kMiddleDot = "\u00B7";
-
-std::string lowerCased(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string joinedLines(const std::vector<std::string>& first, const std::vector<std::string>& second) {
     std::string joined;
