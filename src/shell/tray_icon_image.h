@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace vantora {
+
+// Which picture the tray icon shows.
+enum class TrayIconArtwork { menuBarIcon, trashCircleSymbol, letters };
+
+struct TrayIconImage {
+    QIcon icon;
+    TrayIconArtwork artwork;
+};
+
+inline const QString kMenuBarIconResource = QStringLiteral(":/vantora/MenuBarIcon.svg");
+inline const QString kTrashCircleResource = QStringLiteral(":/vantora/trash.circle.svg");
+
+// The tray icon: the monochrome "MenuBarIcon" glyph, else the "trash.circle" symbol, else the
+// letters "VA"; drawn in `tint`, the way template images take the tray's own colour.
+TrayIconImage trayIconImage(const QColor& tint, const QString& glyphResource = kMenuBarIconResource,
+                            const QString& symbolResource = kTrashCircleResource);
+
+} // namespace vantora

@@ -1,0 +1,82 @@
+#include "x11_desktop.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <string>
+
+namespace vantora {
+namespace {
+
+// The application's own display connection (the one Qt uses), or none outside X11.
+Display* applicationDisplay() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+// The window that owns a per-screen manager selection such as "_NET_SYSTEM_TRAY_S0".
+Window selectionOwner(Display* display, const char* prefix) {
+    const std::string name = prefix + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, atom(display, name.c_str()));
+}
+
+} // namespace
+
+bool isX11Session() {
+    return applicationDisplay() != nullptr;
+}
+
+void showOnAllWorkspaces(QWindow& window) {
+    Display* display = applicationDisplay();
+    if (!display)
+        return;
+    const auto id = static_cast<Window>(window.winId());
+    const long allDesktops = 0xFFFFFFFF;
+    XChangeProperty(display, id, atom(display, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&allDesktops), 1);
+    // Qt adds its own states (above others) to this list when it maps the window.
+    const Atom sticky = atom(display, "_NET_WM_STATE_STICKY");
+    XChangeProperty(display, id, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&sticky), 1);
+    XFlush(display);
+}
+
+std::optional<QColor> trayForegroundColor() {
+    Display* display = applicationDisplay();
+    if (!display)
+        return std::nullopt;
+    const Window tray = selectionOwner(display, "_NET_SYSTEM_TRAY_S");
+    if (tray == None)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    // Twelve cardinals: foreground, error, warning and success colours, 16 bits per channel.
+    const int status = XGetWindowProperty(display, tray, atom(display, "_NET_SYSTEM_TRAY_COLORS"), 0, 12,
+                                          False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+    std::optional<QColor> colour;
+    if (status == Success && type == XA_CARDINAL && format == 32 && count >= 3) {
+        // Format-32 properties arrive as an array of longs.
+        const auto* channels = reinterpret_cast<const unsigned long*>(data);
+        colour = QColor::fromRgba64(static_cast<quint16>(channels[0]), static_cast<quint16>(channels[1]),
+                                    static_cast<quint16>(channels[2]));
+    }
+    if (data)
+        XFree(data);
+    return colour;
+}
+
+bool hasCompositingManager() {
+    Display* display = applicationDisplay();
+    return display && selectionOwner(display, "_NET_WM_CM_S") != None;
+}
+
+} // namespace vantora
