@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantora {
@@ -32,6 +33,11 @@ public:
     void recordScanError(const PosixError& error, const std::string& path);
     // A warning line for `path`, whatever the error.
     void addWarning(const std::string& path, const PosixError& error);
+    // A warning line for `path` with a description of the caller's own, for failures that
+    // have no POSIX error number (a file that is not a property list).
+    void addWarning(const std::string& path, std::string_view description) {
+        warnings_.push_back(problemLine(path, std::string(description)));
+    }
 
     const std::vector<std::string>& warnings() const { return warnings_; }
 

@@ -1,1 +1,139 @@
-// implemented by its owner
+#include "shared_caches.h"
+
+#include "inventory/directory_size.h"
+#include "inventory/lower_cased.h"
+#include "inventory/unique_cache_items.h"
+#include "platform/directory_walk.h"
+#include "platform/file_contents.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <plist/plist.h>
+#include <string_view>
+#include <type_traits>
+
+namespace vantora {
+namespace {
+
+constexpr std::string_view kCommonFolder = "/Library/Application Support/Adobe/Common/";
+constexpr std::string_view kPreferencesFolder = "/Library/Preferences";
+constexpr std::string_view kCommonPreferencesPrefix = "com.adobe.common";
+constexpr std::string_view kPropertyListSuffix = ".plist";
+
+// libplist gives no reason for a failed parse, so every failure gets this one description.
+constexpr std::string_view kNotAPropertyList =
+    "The file couldn't be read because it isn't in the correct format.";
+
+constexpr const char* kMediaCacheKey = "Media Cache";
+
+// The keys of the "Media Cache" dictionary that name a folder, and the subfolder of it that is
+// the shared location (and gives the location its name).
+struct NamedFolderKey {
+    const char* key;
+    std::string_view subfolder;
+};
+constexpr std::array<NamedFolderKey, 2> kNamedFolderKeys{{
+    {"FolderPath", "Media Cache Files"},
+    {"DatabasePath", "Media Cache"},
+}};
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using OwnedPlist = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
+
+// Every variant of the common preference file: the name's case is free, the extension's is not.
+bool isCommonPreferenceFile(const std::string& name) {
+    return lowerCased(name).starts_with(kCommonPreferencesPrefix) && name.ends_with(kPropertyListSuffix);
+}
+
+bool isDictionary(plist_t node) {
+    return node != nullptr && plist_get_node_type(node) == PLIST_DICT;
+}
+
+// The text under `key` when it is an absolute path.
+std::optional<std::string> absolutePathText(plist_t dictionary, const char* key) {
+    const plist_t node = plist_dict_get_item(dictionary, key);
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
+        return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (text == nullptr || length == 0 || text[0] != '/')
+        return std::nullopt;
+    return std::string(text, length);
+}
+
+OwnedPlist parsePropertyList(const std::string& contents) {
+    plist_t root = nullptr;
+    if (contents.size() <= std::numeric_limits<std::uint32_t>::max())
+        plist_from_memory(contents.data(), static_cast<std::uint32_t>(contents.size()), &root);
+    return OwnedPlist(root);
+}
+
+// Appends the media cache locations that one preference file names.
+void addLocationsNamedIn(ScanContext& context, const std::string& file, std::vector<NamedPath>& pairs) {
+    const auto contents = readFileContents(file);
+    if (!contents) {
+        context.recordScanError(contents.error(), file);
+        return;
+    }
+    const OwnedPlist root = parsePropertyList(*contents);
+    if (!root) {
+        context.addWarning(file, kNotAPropertyList);
+        return;
+    }
+    if (!isDictionary(root.get()))
+        return;
+    const plist_t mediaCache = plist_dict_get_item(root.get(), kMediaCacheKey);
+    if (!isDictionary(mediaCache))
+        return;
+    for (const auto& [key, subfolder] : kNamedFolderKeys) {
+        if (const auto folder = absolutePathText(mediaCache, key))
+            pairs.push_back({std::string(subfolder), (std::filesystem::path(*folder) / subfolder).string()});
+    }
+}
+
+} // namespace
+
+std::vector<NamedPath> sharedCachePaths(const std::string& home) {
+    const std::string common = home + std::string(kCommonFolder);
+    return {
+        {"Media Cache", common + "Media Cache"},
+        {"Media Cache Files", common + "Media Cache Files"},
+        {"Peak Files", common + "Peak Files"},
+        {"After Effects Audio Previews", common + "Adobe After Effects Audio Previews"},
+        {"After Effects Beta Audio Previews", common + "Adobe After Effects (Beta) Audio Previews"},
+    };
+}
+
+std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
+    std::vector<NamedPath> pairs = sharedCachePaths(context.home());
+
+    const std::string preferences = context.home() + std::string(kPreferencesFolder);
+    if (const auto entries = listDirectory(preferences)) {
+        for (const DirectoryEntry& entry : *entries) {
+            if (isCommonPreferenceFile(entry.name))
+                addLocationsNamedIn(context, preferences + "/" + entry.name, pairs);
+        }
+    } else {
+        context.recordScanError(entries.error(), preferences);
+    }
+
+    std::vector<CacheItem> measured;
+    for (NamedPath& pair : pairs) {
+        const std::uint64_t size = directorySize(context, pair.path);
+        if (size > 0)
+            measured.push_back({std::move(pair.name), std::move(pair.path), size});
+    }
+    std::vector<CacheItem> items = uniqueCacheItems(measured);
+    std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);
+    return items;
+}
+
+} // namespace vantora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace vantora {
+
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut short.
+bool isValidUtf8(std::string_view text);
+
+// The first code point of the text; absent when the text is empty or does not begin with a
+// well-formed UTF-8 sequence.
+std::optional<char32_t> firstCodePoint(std::string_view text);
+
+// Whether Unicode gives the code point a numeric type (decimal digits, other digits and
+// numerals, and the ideographs that stand for numbers).
+bool isNumericCodePoint(char32_t codePoint);
+
+// The text without the spaces and tabs at either end.
+std::string_view trimmedBlanks(std::string_view text);
+
+} // namespace vantora
