@@ -1,1 +1,196 @@
-// implemented by its owner
+#include "cleanup/cache_directory_handle.h"
+
+#include "platform/path_text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantora {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A descriptor opened during one removal; closed however the removal ends.
+class OwnedDescriptor {
+  public:
+    explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~OwnedDescriptor() { reset(-1); }
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    void reset(int descriptor) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = descriptor;
+    }
+
+  private:
+    int descriptor_;
+};
+
+// The hook is set by tests before a clear starts and read by the worker; the flag keeps the
+// unset case to one atomic load, and the shared pointer keeps a hook alive while it runs.
+std::atomic<bool> stepHookInstalled{false};
+std::mutex stepHookLock;
+std::shared_ptr<const CacheDirectoryHandle::StepHook> stepHook; // guarded by stepHookLock
+
+void runStepHook(std::string_view name) {
+    if (!stepHookInstalled.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const CacheDirectoryHandle::StepHook> hook;
+    {
+        std::lock_guard hold(stepHookLock);
+        hook = stepHook;
+    }
+    if (hook)
+        (*hook)(name);
+}
+
+// Whether `relative` names an entry strictly below the root without any way out of it. A NUL
+// is refused too: the system calls would cut the name there, and "..\0x" would become "..".
+bool isWalkable(std::string_view relative) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view name = relative.substr(start, end - start);
+        if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
+            return false;
+        if (end == relative.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+std::string realPathOf(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+std::vector<std::string> prefixesOf(const std::string& root) {
+    std::vector<std::string> prefixes;
+    for (std::string form : {root, standardizedPath(root), resolvedPath(root), realPathOf(root)}) {
+        if (!form.empty() && std::find(prefixes.begin(), prefixes.end(), form) == prefixes.end())
+            prefixes.push_back(std::move(form));
+    }
+    return prefixes;
+}
+
+std::unexpected<PosixError> lastError() {
+    return std::unexpected(PosixError::fromErrno());
+}
+
+} // namespace
+
+CacheDirectoryHandle::CacheDirectoryHandle(int descriptor, std::vector<std::string> prefixes)
+    : descriptor_(descriptor), prefixes_(std::move(prefixes)) {}
+
+CacheDirectoryHandle::~CacheDirectoryHandle() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+PosixResult<std::shared_ptr<const CacheDirectoryHandle>> CacheDirectoryHandle::open(const std::string& root) {
+    // The handle exists before the descriptor does, so that nothing can leak it once it is open.
+    std::shared_ptr<CacheDirectoryHandle> handle(new CacheDirectoryHandle(-1, prefixesOf(root)));
+    handle->descriptor_ = ::open(root.c_str(), kFolderFlags);
+    if (handle->descriptor_ < 0)
+        return lastError();
+    return handle;
+}
+
+PosixResult<std::string> CacheDirectoryHandle::relativePath(std::string_view entry) const {
+    for (const std::string& prefix : prefixes_) {
+        if (entry.size() <= prefix.size() || !entry.starts_with(prefix) || entry[prefix.size()] != '/')
+            continue;
+        const std::string_view rest = entry.substr(prefix.size() + 1);
+        if (!isWalkable(rest))
+            break;
+        return std::string(rest);
+    }
+    return std::unexpected(PosixError::fromCode(EINVAL));
+}
+
+PosixResult<std::vector<std::string_view>> CacheDirectoryHandle::components(std::string_view relative) {
+    if (!isWalkable(relative))
+        return std::unexpected(PosixError::fromCode(EINVAL));
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos;
+         slash = relative.find('/', start)) {
+        names.push_back(relative.substr(start, slash - start));
+        start = slash + 1;
+    }
+    names.push_back(relative.substr(start));
+    return names;
+}
+
+template <typename Action>
+auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action) const
+    -> std::invoke_result_t<Action&, int, const char*> {
+    if (!isWalkable(relative))
+        return std::unexpected(PosixError::fromCode(EINVAL));
+
+    // One buffer for every name: each "/" becomes the end of the name before it.
+    std::string names(relative);
+    OwnedDescriptor current(::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0)
+        return lastError();
+
+    std::size_t start = 0;
+    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos;
+         slash = relative.find('/', start)) {
+        names[slash] = '\0';
+        const char* name = names.c_str() + start;
+        runStepHook(name);
+        const int child = ::openat(current.get(), name, kFolderFlags);
+        if (child < 0)
+            return lastError(); // errno is read before `current` closes
+        current.reset(child);
+        start = slash + 1;
+    }
+    const char* last = names.c_str() + start;
+    runStepHook(last);
+    return action(current.get(), last);
+}
+
+PosixResult<std::uint64_t> CacheDirectoryHandle::removeFile(std::string_view relative) const {
+    return withParent(relative, [](int parent, const char* name) -> PosixResult<std::uint64_t> {
+        struct stat info {};
+        if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return lastError();
+        if (S_ISDIR(info.st_mode))
+            return std::unexpected(PosixError::fromCode(EISDIR));
+        const std::uint64_t bytes =
+            S_ISREG(info.st_mode) && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
+        if (::unlinkat(parent, name, 0) != 0)
+            return lastError();
+        return bytes;
+    });
+}
+
+PosixResult<void> CacheDirectoryHandle::removeEmptyDirectory(std::string_view relative) const {
+    return withParent(relative, [](int parent, const char* name) -> PosixResult<void> {
+        if (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOTEMPTY || errno == EEXIST)
+            return {};
+        return lastError();
+    });
+}
+
+void CacheDirectoryHandle::setStepHookForTesting(StepHook hook) {
+    std::lock_guard hold(stepHookLock);
+    stepHook = hook ? std::make_shared<const StepHook>(std::move(hook)) : nullptr;
+    stepHookInstalled.store(stepHook != nullptr, std::memory_order_release);
+}
+
+} // namespace vantora

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vantora {
@@ -47,8 +48,11 @@ public:
 private:
     CacheDirectoryHandle(int descriptor, std::vector<std::string> prefixes);
 
+    // Runs `action(parent descriptor, last name)` after walking to the parent one name at a time
+    // from a duplicate of the root's descriptor; every descriptor it opens is closed again.
     template <typename Action>
-    auto withParent(std::string_view relative, Action&& action) const -> decltype(action(0, std::string()));
+    auto withParent(std::string_view relative, Action&& action) const
+        -> std::invoke_result_t<Action&, int, const char*>;
 
     int descriptor_;
     std::vector<std::string> prefixes_;

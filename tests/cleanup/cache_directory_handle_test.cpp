@@ -1,0 +1,224 @@
+#include "cleanup/cache_directory_handle.h"
+#include "descriptor_check.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace vantora {
+namespace {
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
+}
+
+class CacheDirectoryHandleTest : public testing::DescriptorCheckedTest {
+  protected:
+    std::shared_ptr<const CacheDirectoryHandle> openRoot(const std::string& root) {
+        auto handle = CacheDirectoryHandle::open(root);
+        EXPECT_TRUE(handle.has_value()) << root;
+        return handle ? *handle : nullptr;
+    }
+};
+
+TEST(CacheDirectoryHandleComponents, RefusesEveryPathThatIsNotPlainNamesBelowTheRoot) {
+    for (const std::string_view relative :
+         {""sv, "/"sv, "/a"sv, "a/"sv, "a//b"sv, "."sv, ".."sv, "./a"sv, "a/."sv, "a/./b"sv, "../a"sv,
+          "a/.."sv, "a/../b"sv, "..\0/b"sv, "a\0b"sv}) {
+        const auto names = CacheDirectoryHandle::components(relative);
+        ASSERT_FALSE(names.has_value()) << relative;
+        EXPECT_EQ(names.error().code, EINVAL) << relative;
+    }
+}
+
+TEST(CacheDirectoryHandleComponents, SplitsPlainNamesInOrder) {
+    const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> cases{
+        {"a", {"a"}},
+        {".hidden/...", {".hidden", "..."}},
+        {"a b/..c/d.", {"a b", "..c", "d."}},
+    };
+    for (const auto& [relative, expected] : cases) {
+        const auto names = CacheDirectoryHandle::components(relative);
+        ASSERT_TRUE(names.has_value()) << relative;
+        EXPECT_EQ(*names, expected) << relative;
+    }
+}
+
+TEST_F(CacheDirectoryHandleTest, KnowsTheRootUnderEachOfItsFormsAndNothingElse) {
+    home.makeDir("real/Cache/sub");
+    home.makeDir("real/CacheOld");
+    home.makeSymlink("alias", home.at("real"));
+    const std::string passed = home.at("alias/./Cache");
+    const std::string standardized = home.at("alias/Cache");
+    const std::string resolved = fs::canonical(home.at("real/Cache")).string();
+    const auto handle = openRoot(passed);
+    ASSERT_TRUE(handle);
+
+    EXPECT_THAT(handle->prefixes(), ::testing::UnorderedElementsAre(passed, standardized, resolved));
+
+    for (const std::string& prefix : {passed, standardized, resolved}) {
+        EXPECT_EQ(handle->relativePath(prefix + "/sub/file.bin"), "sub/file.bin") << prefix;
+        EXPECT_EQ(handle->relativePath(prefix + "/.hidden"), ".hidden") << prefix;
+    }
+    const std::string parent = fs::canonical(home.at("real")).string();
+    for (const std::string& entry :
+         {passed, resolved, resolved + "/", parent, parent + "/CacheOld/x", resolved + "Old/x",
+          resolved + "//sub", resolved + "/./sub", resolved + "/sub/../../CacheOld", resolved + "/sub/",
+          home.at("alias//Cache/sub"), home.at("ALIAS/Cache/sub"), std::string("Cache/sub"), std::string()}) {
+        const auto relative = handle->relativePath(entry);
+        ASSERT_FALSE(relative.has_value()) << entry << " gave " << *relative;
+        EXPECT_EQ(relative.error().code, EINVAL) << entry;
+    }
+}
+
+TEST_F(CacheDirectoryHandleTest, RefusesARootThatIsALinkAFileOrMissing) {
+    home.makeDir("real");
+    home.makeFile("file.bin", 10);
+    home.makeSymlink("link", home.at("real"));
+    const std::vector<std::pair<std::string, std::vector<int>>> cases{
+        {home.at("link"), {ELOOP, ENOTDIR}},
+        {home.at("file.bin"), {ENOTDIR}},
+        {home.at("missing"), {ENOENT}},
+    };
+    for (const auto& [root, codes] : cases) {
+        const auto handle = CacheDirectoryHandle::open(root);
+        ASSERT_FALSE(handle.has_value()) << root;
+        EXPECT_THAT(codes, ::testing::Contains(handle.error().code)) << root;
+    }
+}
+
+TEST_F(CacheDirectoryHandleTest, FollowsLinksAboveTheRootAndClosesItsDescriptorWhenDropped) {
+    home.makeDir("real/Cache");
+    home.makeSymlink("alias", home.at("real"));
+    const int before = testing::openDescriptorCount();
+    {
+        const auto handle = openRoot(home.at("alias/Cache"));
+        ASSERT_TRUE(handle);
+        EXPECT_GE(handle->descriptor(), 0);
+        EXPECT_EQ(testing::openDescriptorCount(), before + 1);
+    }
+    EXPECT_EQ(testing::openDescriptorCount(), before);
+}
+
+TEST_F(CacheDirectoryHandleTest, RemovesFilesAndLinksButNeverWhatLinksPointAtOrWhatLiesOutside) {
+    home.makeFile("root/a/b/data.bin", 5'000'000'000); // sparse: the logical length is reported
+    home.makeFile("root/empty.bin");
+    home.makeFifo("root/pipe");
+    home.makeDir("root/folder");
+    home.makeFile("root/plain.txt", 3);
+    home.makeFile("outside/target.bin", 77);
+    home.makeFile("outside/inner/data.bin", 11);
+    home.makeSymlink("root/linkToFile", home.at("outside/target.bin"));
+    home.makeSymlink("root/linkToFolder", home.at("outside"));
+    const auto handle = openRoot(home.at("root"));
+    ASSERT_TRUE(handle);
+
+    struct Case {
+        std::string relative;
+        std::optional<std::uint64_t> bytes; // nothing: the removal must fail with one of `codes`
+        std::vector<int> codes;
+    };
+    const std::vector<Case> cases{
+        {"a/b/data.bin", 5'000'000'000, {}},
+        {"empty.bin", 0, {}},
+        {"pipe", 0, {}},
+        {"linkToFile", 0, {}},
+        {"linkToFolder", 0, {}},
+        {"folder", std::nullopt, {EISDIR}},
+        {"a", std::nullopt, {EISDIR}},
+        {"missing", std::nullopt, {ENOENT}},
+        {"plain.txt/x", std::nullopt, {ENOTDIR}},
+        {"../outside/target.bin", std::nullopt, {EINVAL}},
+        {"a/../../outside/target.bin", std::nullopt, {EINVAL}},
+        {"..\0/outside/target.bin"s, std::nullopt, {EINVAL}}, // the system calls would read ".."
+    };
+    for (const Case& c : cases) {
+        const auto removed = handle->removeFile(c.relative);
+        if (c.bytes) {
+            ASSERT_TRUE(removed.has_value()) << c.relative << ": " << removed.error().description();
+            EXPECT_EQ(*removed, *c.bytes) << c.relative;
+        } else {
+            ASSERT_FALSE(removed.has_value()) << c.relative;
+            EXPECT_THAT(c.codes, ::testing::Contains(removed.error().code)) << c.relative;
+        }
+    }
+    for (const std::string gone : {"a/b/data.bin", "empty.bin", "pipe", "linkToFile", "linkToFolder"})
+        EXPECT_FALSE(exists(home.at("root/" + gone))) << gone;
+    for (const std::string kept : {"root/folder", "root/a/b", "root/plain.txt", "outside/inner/data.bin"})
+        EXPECT_TRUE(exists(home.at(kept))) << kept;
+    EXPECT_EQ(fs::file_size(home.at("outside/target.bin")), 77u);
+}
+
+TEST_F(CacheDirectoryHandleTest, NeverWalksThroughALinkOnTheWay) {
+    home.makeFile("outside/inner/data.bin", 11);
+    home.makeFile("outside/data.bin", 12);
+    home.makeSymlink("root/linkToFolder", home.at("outside"));
+    home.makeSymlink("root/a", home.at("outside"));
+    home.makeDir("root/real");
+    home.makeSymlink("root/real/b", home.at("outside/inner"));
+    const auto handle = openRoot(home.at("root"));
+    ASSERT_TRUE(handle);
+
+    for (const std::string relative :
+         {"linkToFolder/data.bin", "linkToFolder/inner/data.bin", "a/data.bin", "real/b/data.bin"}) {
+        const auto removed = handle->removeFile(relative);
+        ASSERT_FALSE(removed.has_value()) << relative;
+        EXPECT_THAT((std::vector{ELOOP, ENOTDIR}), ::testing::Contains(removed.error().code)) << relative;
+        const auto emptied = handle->removeEmptyDirectory(relative);
+        ASSERT_FALSE(emptied.has_value()) << relative;
+        EXPECT_THAT((std::vector{ELOOP, ENOTDIR}), ::testing::Contains(emptied.error().code)) << relative;
+    }
+    EXPECT_TRUE(exists(home.at("outside/data.bin")));
+    EXPECT_TRUE(exists(home.at("outside/inner/data.bin")));
+    // The root's own descriptor survives all those failures.
+    home.makeFile("root/real/after.bin", 5);
+    EXPECT_EQ(handle->removeFile("real/after.bin"), 5u);
+}
+
+TEST_F(CacheDirectoryHandleTest, RemovesOnlyEmptyFoldersAndLeavesTheOthersWithoutAnError) {
+    home.makeDir("root/empty");
+    home.makeDir("root/a/emptyInside");
+    home.makeFile("root/full/keep.bin", 1);
+    home.makeFile("root/file.bin", 1);
+    home.makeDir("outside/empty");
+    home.makeSymlink("root/linkToEmpty", home.at("outside/empty"));
+    const auto handle = openRoot(home.at("root"));
+    ASSERT_TRUE(handle);
+
+    struct Case {
+        std::string relative;
+        std::optional<int> code; // nothing: success
+        bool entryRemains;
+    };
+    const std::vector<Case> cases{
+        {"empty", std::nullopt, false}, {"a/emptyInside", std::nullopt, false},
+        {"full", std::nullopt, true},   {"missing", ENOENT, false},
+        {"file.bin", ENOTDIR, true},    {"linkToEmpty", ENOTDIR, true},
+        {"..", EINVAL, true},           {"", EINVAL, true},
+    };
+    for (const Case& c : cases) {
+        const auto result = handle->removeEmptyDirectory(c.relative);
+        if (c.code) {
+            ASSERT_FALSE(result.has_value()) << c.relative;
+            EXPECT_EQ(result.error().code, *c.code) << c.relative;
+        } else {
+            EXPECT_TRUE(result.has_value()) << c.relative << ": " << result.error().description();
+        }
+        if (c.code != EINVAL) {
+            EXPECT_EQ(exists(home.at("root/" + c.relative)), c.entryRemains) << c.relative;
+        }
+    }
+    EXPECT_TRUE(exists(home.at("root/full/keep.bin")));
+    EXPECT_TRUE(exists(home.at("outside/empty")));
+    EXPECT_TRUE(exists(home.at("root")));
+}
+
+} // namespace
+} // namespace vantora

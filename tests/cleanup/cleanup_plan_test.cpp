@@ -1,0 +1,182 @@
+#include "cleanup/cleanup_plan.h"
+#include "descriptor_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vantora {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+struct PlanRun {
+    CleanupPlan plan;
+    std::vector<std::pair<std::string, std::uint64_t>> progressCalls;
+};
+
+PlanRun planFor(const std::string& path) {
+    PlanRun run;
+    run.plan = makeCleanupPlan(CacheItem{"Disk Cache", path, 42},
+                               [&run](std::string_view entry, std::uint64_t bytes) {
+                                   run.progressCalls.emplace_back(std::string(entry), bytes);
+                               });
+    return run;
+}
+
+std::map<std::string, std::uint64_t> plannedFiles(const CleanupPlan& plan) {
+    std::map<std::string, std::uint64_t> files;
+    for (const PlannedFile& file : plan.files)
+        files[file.relativePath] = file.bytes;
+    return files;
+}
+
+std::string makeSocket(const testing::TempHome& home, const std::string& relative) {
+    const std::string path = home.at(relative);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("socket path too long: " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    if (bound != 0)
+        throw std::runtime_error("cannot bind " + path);
+    return path;
+}
+
+class CleanupPlanTest : public testing::DescriptorCheckedTest {};
+
+TEST_F(CleanupPlanTest, RefusesARootThatIsMissingAFileOrALinkWithOneLineAndNoHandle) {
+    home.makeFile("file.bin", 100);
+    home.makeFile("real/inside.bin", 100);
+    home.makeSymlink("link", home.at("real"));
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {home.at("missing"), "No such file or directory"},
+        {home.at("file.bin"), "Operation not permitted"},
+        {home.at("link"), "Operation not permitted"},
+    };
+    for (const auto& [path, description] : cases) {
+        const PlanRun run = planFor(path);
+        EXPECT_EQ(run.plan.item, (CacheItem{"Disk Cache", path, 42}));
+        EXPECT_EQ(run.plan.directoryHandle, nullptr) << path;
+        EXPECT_THAT(run.plan.files, IsEmpty()) << path;
+        EXPECT_THAT(run.plan.directories, IsEmpty()) << path;
+        EXPECT_EQ(run.plan.bytes, 0u) << path;
+        EXPECT_THAT(run.plan.errors, ElementsAre(path + ": " + description));
+        EXPECT_THAT(run.progressCalls, IsEmpty()) << path;
+    }
+}
+
+TEST_F(CleanupPlanTest, RefusesAnUnreadableRootWithOneLine) {
+    if (!testing::permissionsAreEnforced())
+        GTEST_SKIP() << "file permissions do not apply to this process";
+    home.makeFile("locked/inside.bin", 100);
+    home.setMode("locked", 0);
+    const PlanRun run = planFor(home.at("locked"));
+    EXPECT_EQ(run.plan.directoryHandle, nullptr);
+    EXPECT_THAT(run.plan.files, IsEmpty());
+    EXPECT_THAT(run.plan.errors, ElementsAre(home.at("locked") + ": Permission denied"));
+}
+
+TEST_F(CleanupPlanTest, AnEmptyFolderPlansNothingButKeepsItsHandle) {
+    home.makeDir("root");
+    const PlanRun run = planFor(home.at("root"));
+    EXPECT_NE(run.plan.directoryHandle, nullptr);
+    EXPECT_THAT(run.plan.files, IsEmpty());
+    EXPECT_THAT(run.plan.directories, IsEmpty());
+    EXPECT_EQ(run.plan.bytes, 0u);
+    EXPECT_THAT(run.plan.errors, IsEmpty());
+    EXPECT_THAT(run.progressCalls, IsEmpty());
+}
+
+TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered) {
+    home.makeFile("root/a/b/deep.bin", 5'000'000'000);
+    home.makeDir("root/a/c");
+    home.makeFile("root/.hidden", 7);
+    home.makeFile("root/.hiddenDir/x.bin", 3);
+    home.makeFile("root/empty.bin");
+    home.makeFifo("root/pipe");
+    makeSocket(home, "root/sock");
+    home.makeFile("outside/target.bin", 1000);
+    home.makeFile("outside/inner/behind.bin", 1000);
+    home.makeSymlink("root/linkToFile", home.at("outside/target.bin"));
+    home.makeSymlink("root/a/linkToFolder", home.at("outside"));
+
+    const PlanRun run = planFor(home.at("root"));
+    const CleanupPlan& plan = run.plan;
+
+    EXPECT_THAT(plan.errors, IsEmpty());
+    ASSERT_NE(plan.directoryHandle, nullptr);
+    EXPECT_THAT(plannedFiles(plan),
+                UnorderedElementsAre(Pair("a/b/deep.bin", 5'000'000'000u), Pair(".hidden", 7u),
+                                     Pair(".hiddenDir/x.bin", 3u), Pair("empty.bin", 0u), Pair("pipe", 0u),
+                                     Pair("sock", 0u), Pair("linkToFile", 0u), Pair("a/linkToFolder", 0u)));
+    EXPECT_EQ(plan.files.size(), 8u); // each once
+    EXPECT_THAT(plan.directories, UnorderedElementsAre("a", "a/b", "a/c", ".hiddenDir"));
+    const auto position = [&](const std::string& relative) {
+        return std::find(plan.directories.begin(), plan.directories.end(), relative) -
+               plan.directories.begin();
+    };
+    EXPECT_LT(position("a"), position("a/b"));
+    EXPECT_LT(position("a"), position("a/c"));
+    EXPECT_EQ(plan.bytes, 5'000'000'010u);
+
+    // Progress: every planned entry except links, in plan order, with the path clearing will show.
+    std::vector<std::pair<std::string, std::uint64_t>> expectedCalls;
+    std::uint64_t reportedBytes = 0;
+    for (const PlannedFile& file : plan.files) {
+        EXPECT_TRUE(CacheDirectoryHandle::components(file.relativePath).has_value()) << file.relativePath;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(plan.pathOf(file))))
+            expectedCalls.emplace_back(plan.pathOf(file), file.bytes);
+    }
+    for (const auto& call : run.progressCalls)
+        reportedBytes += call.second;
+    EXPECT_EQ(run.progressCalls, expectedCalls);
+    EXPECT_EQ(reportedBytes, plan.bytes);
+    EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.files.front().relativePath));
+}
+
+TEST_F(CleanupPlanTest, RelativePathsAreCleanHoweverTheItemPathIsWritten) {
+    home.makeFile("real/root/sub/x.bin", 9);
+    home.makeSymlink("alias", home.at("real"));
+    for (const std::string& path : {home.at("real/root/"), home.at("real/root/."), home.at("real//root"),
+                                    home.at("alias/root"), home.at("alias/../real/root")}) {
+        const PlanRun run = planFor(path);
+        EXPECT_THAT(run.plan.errors, IsEmpty()) << path;
+        EXPECT_THAT(run.plan.directories, ElementsAre("sub")) << path;
+        ASSERT_EQ(run.plan.files.size(), 1u) << path;
+        EXPECT_EQ(run.plan.files[0].relativePath, "sub/x.bin") << path;
+        EXPECT_EQ(run.plan.pathOf(run.plan.files[0]), path + "/sub/x.bin");
+        EXPECT_THAT(run.progressCalls, ElementsAre(Pair(path + "/sub/x.bin", 9u)));
+    }
+}
+
+TEST_F(CleanupPlanTest, AnUnreadableFolderInsideCostsOneLineAndPlanningGoesOn) {
+    if (!testing::permissionsAreEnforced())
+        GTEST_SKIP() << "file permissions do not apply to this process";
+    home.makeFile("root/locked/hidden.bin", 100);
+    home.makeFile("root/open/visible.bin", 5);
+    home.setMode("root/locked", 0);
+
+    const PlanRun run = planFor(home.at("root"));
+    EXPECT_THAT(run.plan.errors, ElementsAre(home.at("root/locked") + ": Permission denied"));
+    EXPECT_NE(run.plan.directoryHandle, nullptr);
+    EXPECT_THAT(run.plan.directories, UnorderedElementsAre("locked", "open"));
+    EXPECT_THAT(plannedFiles(run.plan), ElementsAre(Pair("open/visible.bin", 5u)));
+    EXPECT_EQ(run.plan.bytes, 5u);
+}
+
+} // namespace
+} // namespace vantora
