@@ -1,1 +1,193 @@
-// implemented by its owner
+#include "directory_size.h"
+
+#include "platform/directory_walk.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vantora {
+namespace {
+
+// Folders waiting to be walked, shared by the two threads of one sizing. A thread hands a folder
+// over instead of entering it only while the other thread waits for work, so a busy pair pays
+// one atomic read per folder and takes the lock only when handing over helps.
+class FolderPool {
+  public:
+    static constexpr int kThreads = 2;
+
+    bool someoneWaits() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
+    void handOver(std::string folder) {
+        {
+            std::lock_guard hold(lock_);
+            folders_.push_back(std::move(folder));
+        }
+        wake_.notify_one();
+    }
+
+    // The next folder to walk; none once both threads wait with nothing left, after `close`, or
+    // when `stop` is requested.
+    std::optional<std::string> next(std::stop_token stop) {
+        std::unique_lock hold(lock_);
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        if (waiting_.load(std::memory_order_relaxed) == kThreads && folders_.empty())
+            closed_ = true;
+        if (closed_)
+            wake_.notify_all();
+        wake_.wait(hold, stop, [&] { return closed_ || !folders_.empty(); });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        if (closed_ || folders_.empty())
+            return std::nullopt;
+        std::string folder = std::move(folders_.back());
+        folders_.pop_back();
+        return folder;
+    }
+
+    // Ends the sizing early (cancellation): nobody gets another folder.
+    void close() {
+        {
+            std::lock_guard hold(lock_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable_any wake_;
+    std::vector<std::string> folders_;
+    std::atomic<int> waiting_ = 0;
+    bool closed_ = false;
+};
+
+// What one thread counted and the problems it met; a cache line of its own, since each thread
+// writes its counters per file.
+struct alignas(64) Tally {
+    std::uint64_t bytes = 0;
+    std::int64_t files = 0;
+    std::vector<std::pair<std::string, PosixError>> problems;
+};
+
+// One sizing of one root by two threads: the calling (worker) thread, which alone talks to the
+// scan's progress sink, and a helper, which publishes its counters for the worker's reports.
+class Sizing {
+  public:
+    Sizing(const ScanContext& context, const std::string& root) : context_(context), root_(root) {}
+
+    // Runs on the calling thread: the root first, then whatever the helper hands over.
+    void runWorker() {
+        walk(root_, workerTally_, true);
+        while (auto folder = pool_.next({}))
+            walk(*folder, workerTally_, true);
+    }
+
+    void runHelper(std::stop_token stop) {
+        while (auto folder = pool_.next(stop))
+            walk(*folder, helperTally_, false);
+        publishHelper();
+    }
+
+    const Tally& workerTally() const { return workerTally_; }
+    const Tally& helperTally() const { return helperTally_; }
+
+    // The progress last given to the sink, so that the final one is sent only when it adds news.
+    const CacheScanProgress& lastReported() const { return lastReported_; }
+    void report(std::uint64_t bytes, std::int64_t files) {
+        lastReported_ = {root_, bytes, files};
+        context_.reportProgress(lastReported_);
+    }
+
+  private:
+    // How many files the helper counts between publications of its counters.
+    static constexpr std::int64_t kHelperPublishEvery = 256;
+
+    void walk(const std::string& folder, Tally& tally, bool onWorker) {
+        walkDirectoryTree(folder, {[&](const WalkEntry& entry) { return visit(entry, tally, onWorker); },
+                                   [&](std::string_view path, PosixError error, WalkFailure where) {
+                                       // An entry that vanished or cannot be stat'ed is skipped
+                                       // silently; folders that cannot be read are reported.
+                                       if (where != WalkFailure::readEntry)
+                                           tally.problems.emplace_back(std::string(path), error);
+                                   }});
+    }
+
+    WalkDecision visit(const WalkEntry& entry, Tally& tally, bool onWorker) {
+        if (context_.isCancelled()) {
+            pool_.close();
+            return WalkDecision::stop;
+        }
+        if (entry.kind == EntryKind::directory && pool_.someoneWaits()) {
+            pool_.handOver(std::string(entry.path));
+            return WalkDecision::skipContents;
+        }
+        if (entry.kind != EntryKind::regularFile)
+            return WalkDecision::proceed;
+        tally.bytes += entry.size;
+        tally.files += 1;
+        if (onWorker) {
+            if (context_.reportsProgress())
+                report(tally.bytes + helperBytes_.load(std::memory_order_relaxed),
+                       tally.files + helperFiles_.load(std::memory_order_relaxed));
+        } else if (tally.files % kHelperPublishEvery == 0) {
+            publishHelper();
+        }
+        return WalkDecision::proceed;
+    }
+
+    void publishHelper() {
+        helperBytes_.store(helperTally_.bytes, std::memory_order_relaxed);
+        helperFiles_.store(helperTally_.files, std::memory_order_relaxed);
+    }
+
+    const ScanContext& context_;
+    const std::string& root_;
+    FolderPool pool_;
+    Tally workerTally_;
+    Tally helperTally_;
+    std::atomic<std::uint64_t> helperBytes_ = 0;
+    std::atomic<std::int64_t> helperFiles_ = 0;
+    CacheScanProgress lastReported_;
+};
+
+} // namespace
+
+std::uint64_t directorySize(ScanContext& context, const std::string& path) {
+    if (context.isCancelled())
+        return 0;
+    const auto root = statNoFollow(path);
+    if (!root)
+        return 0; // missing or unreachable: nothing to measure, nothing to warn about
+    if (root->kind == EntryKind::symbolicLink)
+        return 0;
+    if (root->kind != EntryKind::directory)
+        return root->size;
+
+    Sizing sizing(context, path);
+    sizing.report(0, 0);
+    {
+        // The helper is joined when this block ends, also if the worker's part throws: the
+        // jthread asks it to stop, which wakes it from waiting for a folder.
+        std::jthread helper([&sizing](std::stop_token stop) { sizing.runHelper(std::move(stop)); });
+        sizing.runWorker();
+    }
+
+    const Tally& worker = sizing.workerTally();
+    const Tally& helper = sizing.helperTally();
+    const std::uint64_t bytes = worker.bytes + helper.bytes;
+    const std::int64_t files = worker.files + helper.files;
+    if (context.reportsProgress() && sizing.lastReported() != CacheScanProgress{path, bytes, files})
+        sizing.report(bytes, files);
+    for (const Tally* tally : {&worker, &helper}) {
+        for (const auto& [problemPath, error] : tally->problems)
+            context.addWarning(problemPath, error);
+    }
+    return bytes;
+}
+
+} // namespace vantora

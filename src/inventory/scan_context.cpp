@@ -1,1 +1,18 @@
-// implemented by its owner
+#include "scan_context.h"
+
+#include <cerrno>
+
+namespace vantora {
+
+void ScanContext::recordScanError(const PosixError& error, const std::string& path) {
+    // A place that does not exist is simply not there to measure.
+    if (error.code == ENOENT)
+        return;
+    addWarning(path, error);
+}
+
+void ScanContext::addWarning(const std::string& path, const PosixError& error) {
+    warnings_.push_back(problemLine(path, error.description()));
+}
+
+} // namespace vantora
