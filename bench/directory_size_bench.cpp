@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
     std::int64_t publications = 0;
     vantora::ScanContext context("", cancellation, [&](const vantora::CacheScanProgress&) {
         const auto now = Clock::now();
-        if (now - lastPublished < std::chrono::seconds(1))
-            return;
+        if (now - lastPublished < std::chrono::seconds(1)) return;
         lastPublished = now;
         ++publications;
     });
@@ -26,8 +25,7 @@ int main(int argc, char** argv) {
         std::printf("%llu\t%s\n", static_cast<unsigned long long>(size), argv[i]);
         total += size;
     }
-    std::printf("%llu\ttotal (%zu warnings, %lld progress publications)\n",
-                static_cast<unsigned long long>(total), context.warnings().size(),
-                static_cast<long long>(publications));
+    std::printf("%llu\ttotal (%zu warnings, %lld progress publications)\n", static_cast<unsigned long long>(total),
+                context.warnings().size(), static_cast<long long>(publications));
     return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 // over instead of entering it only while the other thread waits for work, so a busy pair pays
 // one atomic read per folder and takes the lock only when handing over helps.
 class FolderPool {
-  public:
+public:
     static constexpr int kThreads = 2;
 
     bool someoneWaits() const { return waiting_.load(std::memory_order_relaxed) > 0; }
@@ -36,14 +36,11 @@ class FolderPool {
     std::optional<std::string> next(std::stop_token stop) {
         std::unique_lock hold(lock_);
         waiting_.fetch_add(1, std::memory_order_relaxed);
-        if (waiting_.load(std::memory_order_relaxed) == kThreads && folders_.empty())
-            closed_ = true;
-        if (closed_)
-            wake_.notify_all();
+        if (waiting_.load(std::memory_order_relaxed) == kThreads && folders_.empty()) closed_ = true;
+        if (closed_) wake_.notify_all();
         wake_.wait(hold, stop, [&] { return closed_ || !folders_.empty(); });
         waiting_.fetch_sub(1, std::memory_order_relaxed);
-        if (closed_ || folders_.empty())
-            return std::nullopt;
+        if (closed_ || folders_.empty()) return std::nullopt;
         std::string folder = std::move(folders_.back());
         folders_.pop_back();
         return folder;
@@ -58,7 +55,7 @@ class FolderPool {
         wake_.notify_all();
     }
 
-  private:
+private:
     std::mutex lock_;
     std::condition_variable_any wake_;
     std::vector<std::string> folders_;
@@ -77,19 +74,17 @@ struct alignas(64) Tally {
 // One sizing of one root by two threads: the calling (worker) thread, which alone talks to the
 // scan's progress sink, and a helper, which publishes its counters for the worker's reports.
 class Sizing {
-  public:
+public:
     Sizing(const ScanContext& context, const std::string& root) : context_(context), root_(root) {}
 
     // Runs on the calling thread: the root first, then whatever the helper hands over.
     void runWorker() {
         walk(root_, workerTally_, true);
-        while (auto folder = pool_.next({}))
-            walk(*folder, workerTally_, true);
+        while (auto folder = pool_.next({})) walk(*folder, workerTally_, true);
     }
 
     void runHelper(std::stop_token stop) {
-        while (auto folder = pool_.next(stop))
-            walk(*folder, helperTally_, false);
+        while (auto folder = pool_.next(stop)) walk(*folder, helperTally_, false);
         publishHelper();
     }
 
@@ -103,7 +98,7 @@ class Sizing {
         context_.reportProgress(lastReported_);
     }
 
-  private:
+private:
     // How many files the helper counts between publications of its counters.
     static constexpr std::int64_t kHelperPublishEvery = 256;
 
@@ -126,8 +121,7 @@ class Sizing {
             pool_.handOver(std::string(entry.path));
             return WalkDecision::skipContents;
         }
-        if (entry.kind != EntryKind::regularFile)
-            return WalkDecision::proceed;
+        if (entry.kind != EntryKind::regularFile) return WalkDecision::proceed;
         tally.bytes += entry.size;
         tally.files += 1;
         if (onWorker) {
@@ -158,15 +152,11 @@ class Sizing {
 } // namespace
 
 std::uint64_t directorySize(ScanContext& context, const std::string& path) {
-    if (context.isCancelled())
-        return 0;
+    if (context.isCancelled()) return 0;
     const auto root = statNoFollow(path);
-    if (!root)
-        return 0; // missing or unreachable: nothing to measure, nothing to warn about
-    if (root->kind == EntryKind::symbolicLink)
-        return 0;
-    if (root->kind != EntryKind::directory)
-        return root->size;
+    if (!root) return 0; // missing or unreachable: nothing to measure, nothing to warn about
+    if (root->kind == EntryKind::symbolicLink) return 0;
+    if (root->kind != EntryKind::directory) return root->size;
 
     Sizing sizing(context, path);
     sizing.report(0, 0);
@@ -184,8 +174,7 @@ std::uint64_t directorySize(ScanContext& context, const std::string& path) {
     if (context.reportsProgress() && sizing.lastReported() != CacheScanProgress{path, bytes, files})
         sizing.report(bytes, files);
     for (const Tally* tally : {&worker, &helper}) {
-        for (const auto& [problemPath, error] : tally->problems)
-            context.addWarning(problemPath, error);
+        for (const auto& [problemPath, error] : tally->problems) context.addWarning(problemPath, error);
     }
     return bytes;
 }

@@ -6,8 +6,7 @@ namespace vantora {
 
 void ScanContext::recordScanError(const PosixError& error, const std::string& path) {
     // A place that does not exist is simply not there to measure.
-    if (error.code == ENOENT)
-        return;
+    if (error.code == ENOENT) return;
     addWarning(path, error);
 }
 

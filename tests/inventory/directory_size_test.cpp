@@ -23,11 +23,9 @@ struct ScanSide {
 
     ScanContext context(const TempHome& home) {
         return ScanContext(home.path(), cancellation, [this](const CacheScanProgress& progress) {
-            if (std::this_thread::get_id() != caller)
-                reportedFromAnotherThread = true;
+            if (std::this_thread::get_id() != caller) reportedFromAnotherThread = true;
             reports.push_back(progress);
-            if (onReport)
-                onReport(progress);
+            if (onReport) onReport(progress);
         });
     }
 };
@@ -125,8 +123,7 @@ TEST(DirectorySize, TotalsAreExactAcrossManyFoldersAndReportsStayOnTheCallingThr
 }
 
 TEST(DirectorySize, WarnsOncePerUnreadableFolderAndCountsTheRest) {
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "permission checks do not apply to this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
     TempHome home;
     home.makeFile("root/locked/secret.bin", 1000);
     home.makeFile("root/a/b/locked deeper/secret.bin", 1000);
@@ -144,14 +141,13 @@ TEST(DirectorySize, WarnsOncePerUnreadableFolderAndCountsTheRest) {
         ScanSide side;
         ScanContext context = side.context(home);
         EXPECT_EQ(directorySize(context, home.at("root")), 23u);
-        EXPECT_EQ(sorted(context.warnings()), sorted({home.at("root/locked") + ": " + denied,
-                                                      home.at("root/a/b/locked deeper") + ": " + denied}));
+        EXPECT_EQ(sorted(context.warnings()),
+                  sorted({home.at("root/locked") + ": " + denied, home.at("root/a/b/locked deeper") + ": " + denied}));
     }
 }
 
 TEST(DirectorySize, AnUnreadableRootMeasuresZeroWithOneWarning) {
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "permission checks do not apply to this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
     TempHome home;
     home.makeFile("root/secret.bin", 1000);
     home.setMode("root", 0);
@@ -165,12 +161,10 @@ TEST(DirectorySize, AnUnreadableRootMeasuresZeroWithOneWarning) {
 TEST(DirectorySize, StopsAtTheNextElementOnceCancelled) {
     TempHome home;
     // One flat folder: the walk stays on the calling thread, so the stopping point is exact.
-    for (int file = 0; file < 50; ++file)
-        home.makeFile("root/f" + std::to_string(file), 10);
+    for (int file = 0; file < 50; ++file) home.makeFile("root/f" + std::to_string(file), 10);
     ScanSide side;
     side.onReport = [&](const CacheScanProgress& progress) {
-        if (progress.files == 3)
-            side.cancellation->cancel();
+        if (progress.files == 3) side.cancellation->cancel();
     };
     ScanContext context = side.context(home);
 

@@ -8,8 +8,7 @@ namespace {
 
 TEST(ScanContext, RecordsEveryFailureButAMissingItemAsPathColonDescription) {
     ScanContext context("/home/a");
-    for (int code : {ENOENT, EACCES, ENOTDIR, ELOOP, EIO})
-        context.recordScanError(PosixError::fromCode(code), "/x");
+    for (int code : {ENOENT, EACCES, ENOTDIR, ELOOP, EIO}) context.recordScanError(PosixError::fromCode(code), "/x");
     context.addWarning("/y", PosixError::fromCode(ENOENT)); // the walk's own lines filter nothing
 
     EXPECT_EQ(context.warnings(), (std::vector<std::string>{
