@@ -1,1 +1,112 @@
-// implemented by its owner
+#include "cache_locations.h"
+
+#include "inventory/ae_preferences.h"
+#include "inventory/directory_size.h"
+#include "inventory/lower_cased.h"
+#include "inventory/unique_cache_items.h"
+#include "platform/directory_walk.h"
+
+#include <algorithm>
+
+namespace vantora {
+namespace {
+
+// A candidate location: the entry's name as listed and its path.
+struct Candidate {
+    std::string name;
+    std::string path;
+};
+
+// The entries of `folder` whose lower-cased names `keep` accepts, in listing order. A folder that
+// cannot be listed counts as empty, with a warning unless it is missing.
+template <typename Keep>
+std::vector<Candidate> listedCandidates(ScanContext& context, const std::string& folder, Keep keep) {
+    std::vector<Candidate> candidates;
+    auto entries = listDirectory(folder);
+    if (!entries) {
+        context.recordScanError(entries.error(), folder);
+        return candidates;
+    }
+    for (DirectoryEntry& entry : *entries) {
+        if (keep(lowerCased(entry.name))) candidates.push_back({entry.name, folder + "/" + entry.name});
+    }
+    return candidates;
+}
+
+std::string withoutSpaces(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// Appends the measured location unless it holds nothing.
+void appendMeasured(ScanContext& context, std::vector<CacheItem>& items, std::string name, std::string path) {
+    const std::uint64_t size = directorySize(context, path);
+    if (size > 0) items.push_back({std::move(name), std::move(path), size});
+}
+
+} // namespace
+
+std::vector<CacheItem> scanCachesFor(ScanContext& context, const std::string& cacheMatch) {
+    const std::string userCaches = context.home() + "/Library/Caches";
+    const bool isInDesign = cacheMatch == "indesign";
+
+    std::vector<Candidate> candidates = listedCandidates(
+        context, userCaches + "/Adobe", [&](const std::string& name) { return name.contains(cacheMatch); });
+
+    const std::string compactMatch = withoutSpaces(cacheMatch);
+    const bool isMediaEncoder = cacheMatch == "media encoder";
+    std::vector<Candidate> userEntries = listedCandidates(context, userCaches, [&](const std::string& name) {
+        if (!name.starts_with("com.adobe.")) return false;
+        return name.contains(compactMatch) ||
+               (isMediaEncoder && (name.starts_with("com.adobe.ame.") || name.starts_with("com.adobe.amebeta.")));
+    });
+    std::ranges::move(userEntries, std::back_inserter(candidates));
+    if (isInDesign) candidates.push_back({"Adobe InDesign", userCaches + "/Adobe InDesign"});
+
+    std::vector<CacheItem> items;
+    for (Candidate& candidate : candidates) {
+        if (isInDesign)
+            std::ranges::move(scanInDesignCaches(context, candidate.path), std::back_inserter(items));
+        else
+            appendMeasured(context, items, std::move(candidate.name), std::move(candidate.path));
+    }
+    if (cacheMatch == "after effects") {
+        for (std::string& folder : readAEDiskCacheFolders(context))
+            appendMeasured(context, items, "Disk Cache", std::move(folder));
+    }
+
+    items = uniqueCacheItems(items);
+    std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);
+    return items;
+}
+
+std::vector<CacheItem> scanInDesignCaches(ScanContext& context, const std::string& folder) {
+    std::vector<CacheItem> items;
+    // Only a real folder is walked: a link in its place is not followed, a file holds no folders.
+    const auto root = statNoFollow(folder);
+    if (!root) {
+        context.recordScanError(root.error(), folder);
+        return items;
+    }
+    if (root->kind != EntryKind::directory) return items;
+
+    const auto visit = [&](const WalkEntry& entry) {
+        // A cancelled scan is thrown away; there is no point walking on.
+        if (context.isCancelled()) return WalkDecision::stop;
+        if (entry.kind != EntryKind::directory) return WalkDecision::proceed;
+        const std::string name = lowerCased(entry.name);
+        // Recovery data is the user's unsaved work: never looked at.
+        if (name.contains("recovery")) return WalkDecision::skipContents;
+        if (name != "typesupport" && name != "typequestcache") return WalkDecision::proceed;
+        appendMeasured(context, items, std::string(entry.name), std::string(entry.path));
+        return WalkDecision::skipContents; // a type cache inside a type cache is not listed apart
+    };
+    const auto report = [&](std::string_view path, PosixError error, WalkFailure where) {
+        // Entries whose status cannot be read are skipped silently.
+        if (where != WalkFailure::readEntry) context.recordScanError(error, std::string(path));
+    };
+    walkDirectoryTree(folder, {visit, report});
+    return items;
+}
+
+} // namespace vantora

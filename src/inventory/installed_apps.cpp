@@ -1,1 +1,31 @@
-// implemented by its owner
+#include "installed_apps.h"
+
+#include "inventory/lower_cased.h"
+#include "platform/directory_walk.h"
+
+#include <set>
+
+namespace vantora {
+
+std::vector<AppDef> findInstalledApps(const std::vector<AppDef>& apps,
+                                      const std::vector<std::string>& applicationDirectories) {
+    std::set<std::string> installed;
+    for (const std::string& directory : applicationDirectories) {
+        // An applications folder that cannot be listed simply has no applications in it.
+        const auto entries = listDirectory(directory);
+        if (!entries) continue;
+        for (const DirectoryEntry& entry : *entries) {
+            const std::string name = lowerCased(entry.name);
+            for (const AppDef& app : apps) {
+                if (name.contains(lowerCased(app.folderMatch))) installed.insert(app.displayName);
+            }
+        }
+    }
+    std::vector<AppDef> result;
+    for (const AppDef& app : apps) {
+        if (installed.contains(app.displayName)) result.push_back(app);
+    }
+    return result;
+}
+
+} // namespace vantora

@@ -1,0 +1,60 @@
+#include "inventory/unique_cache_items.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+using testing::TempHome;
+
+std::vector<std::string> namesOf(const std::vector<CacheItem>& items) {
+    std::vector<std::string> names;
+    for (const CacheItem& item : items) names.push_back(item.name);
+    return names;
+}
+
+TEST(UniqueCacheItems, KeepsOneItemPerFolderOutermostAndShortestFirst) {
+    TempHome home;
+    home.makeDir("c/a/b/inner");
+    home.makeDir("c/a/bc");
+    home.makeDir("c/zzzzzzzzzzzz");
+    home.makeSymlink("link", home.at("c/a/b"));
+    home.makeSymlink("linkedParent", home.at("c"));
+    home.makeSymlink("a rather long name for a link", home.at("c/a/b"));
+    const auto item = [&](const char* name, const std::string& relative) {
+        return CacheItem{name, home.at(relative), 1};
+    };
+
+    const struct {
+        const char* name;
+        std::vector<CacheItem> items;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"nested item dropped, whatever the input order", {item("inner", "c/a/b/inner"), item("b", "c/a/b")}, {"b"}},
+        {"a sibling that shares a prefix stays", {item("bc", "c/a/bc"), item("b", "c/a/b")}, {"b", "bc"}},
+        {"same folder through a link: the shorter resolved path is equal, so the earlier stays",
+         {item("through link", "link"), item("direct", "c/a/b")},
+         {"through link"}},
+        {"nested through a linked parent", {item("b", "c/a/b"), item("inner", "linkedParent/a/b/inner")}, {"b"}},
+        {"the same path twice", {item("first", "c/a/b"), item("second", "c/a/b/")}, {"first"}},
+        {"ordered by resolved length, not by written length",
+         {item("long", "c/zzzzzzzzzzzz"), item("via link", "a rather long name for a link")},
+         {"via link", "long"}},
+        {"missing folders compare as written", {item("x", "gone/x/y"), item("gone", "gone/x")}, {"gone"}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(namesOf(uniqueCacheItems(c.items)), c.kept) << c.name;
+}
+
+TEST(UniqueCacheItems, KeepsItemsUnchanged) {
+    TempHome home;
+    home.makeDir("real");
+    home.makeSymlink("link", home.at("real"));
+    const CacheItem item{"Cache", home.at("link"), 42};
+
+    EXPECT_EQ(uniqueCacheItems({item}), std::vector<CacheItem>{item});
+}
+
+} // namespace
+} // namespace vantora
