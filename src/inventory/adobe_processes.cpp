@@ -26,8 +26,7 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
     std::uint64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end)
-        return std::nullopt;
+    if (error != std::errc{} || stop != end) return std::nullopt;
     return value;
 }
 
@@ -48,21 +47,17 @@ std::vector<ProcInfo> getAdobeProcesses(const ProcessLister& lister) {
 }
 
 std::vector<ProcInfo> parseAdobeProcesses(std::string_view output) {
-    if (!isValidUtf8(output))
-        return {};
+    if (!isValidUtf8(output)) return {};
     std::vector<ProcInfo> processes;
     for (const auto piece : output | std::views::split('\n')) {
         const std::string_view line = trimmedBlanks(std::string_view(piece.begin(), piece.end()));
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos)
-            continue; // also every empty line
+        if (space == std::string_view::npos) continue; // also every empty line
         // The header line ("RSS COMMAND") has no number and drops out here.
         const auto rssKB = parseUnsigned(line.substr(0, space));
-        if (!rssKB)
-            continue;
+        if (!rssKB) continue;
         const std::string_view command = line.substr(space + 1);
-        if (mentionsAdobe(command))
-            processes.push_back({std::string(command), *rssKB});
+        if (mentionsAdobe(command)) processes.push_back({std::string(command), *rssKB});
     }
     return processes;
 }

@@ -62,8 +62,7 @@ std::strong_ordering compareNumerically(std::string_view a, std::string_view b) 
     std::size_t j = 0;
     const auto digitRun = [](std::string_view text, std::size_t& at) {
         const std::size_t start = at;
-        while (at < text.size() && isAsciiDigit(text[at]))
-            ++at;
+        while (at < text.size() && isAsciiDigit(text[at])) ++at;
         const std::string_view run = text.substr(start, at - start);
         return run.substr(std::min(run.find_first_not_of('0'), run.size()));
     };
@@ -71,15 +70,12 @@ std::strong_ordering compareNumerically(std::string_view a, std::string_view b) 
         if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
             const std::string_view runA = digitRun(a, i);
             const std::string_view runB = digitRun(b, j);
-            if (const auto byLength = runA.size() <=> runB.size(); byLength != 0)
-                return byLength;
-            if (const auto byDigits = runA.compare(runB) <=> 0; byDigits != 0)
-                return byDigits;
+            if (const auto byLength = runA.size() <=> runB.size(); byLength != 0) return byLength;
+            if (const auto byDigits = runA.compare(runB) <=> 0; byDigits != 0) return byDigits;
             continue;
         }
         const auto byByte = static_cast<unsigned char>(a[i]) <=> static_cast<unsigned char>(b[j]);
-        if (byByte != 0)
-            return byByte;
+        if (byByte != 0) return byByte;
         ++i;
         ++j;
     }
@@ -92,9 +88,9 @@ bool startsWithNumeric(std::string_view name) {
 }
 
 bool isMainPrefsFile(std::string_view name) {
-    return name.ends_with("Prefs.txt") &&
-           std::ranges::none_of(kSecondaryPrefsMarkers,
-                                [&](std::string_view marker) { return contains(name, marker); });
+    return name.ends_with("Prefs.txt") && std::ranges::none_of(kSecondaryPrefsMarkers, [&](std::string_view marker) {
+               return contains(name, marker);
+           });
 }
 
 // Every CR LF and every remaining CR become LF.
@@ -107,8 +103,7 @@ std::string withLineFeeds(std::string_view text) {
             continue;
         }
         normalised.push_back('\n');
-        if (i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
     return normalised;
 }
@@ -122,8 +117,7 @@ std::string withContinuationsJoined(std::string_view text) {
     while (i < text.size()) {
         if (text.substr(i).starts_with("\"\\\n")) {
             std::size_t j = i + 3;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
-                ++j;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
             if (j < text.size() && text[j] == '"') {
                 i = j + 1;
                 continue;
@@ -138,12 +132,9 @@ std::string withContinuationsJoined(std::string_view text) {
 // return, next line, line and paragraph separator), or 0.
 std::size_t newlineLength(std::string_view text, std::size_t at) {
     const std::string_view rest = text.substr(at);
-    if (!rest.empty() && rest.front() >= '\n' && rest.front() <= '\r')
-        return 1;
-    if (rest.starts_with("\xC2\x85"))
-        return 2;
-    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
-        return 3;
+    if (!rest.empty() && rest.front() >= '\n' && rest.front() <= '\r') return 1;
+    if (rest.starts_with("\xC2\x85")) return 2;
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) return 3;
     return 0;
 }
 
@@ -166,8 +157,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 // The last piece of the text split at every separator; absent when there is no separator.
 std::optional<std::string_view> lastPieceAfterSeparator(std::string_view line) {
     const std::size_t first = line.find(kValueSeparator);
-    if (first == std::string_view::npos)
-        return std::nullopt;
+    if (first == std::string_view::npos) return std::nullopt;
     // Pieces are cut left to right without overlap; the last piece follows the last cut.
     std::size_t end = first + kValueSeparator.size();
     for (std::size_t next = line.find(kValueSeparator, end); next != std::string_view::npos;
@@ -178,8 +168,7 @@ std::optional<std::string_view> lastPieceAfterSeparator(std::string_view line) {
 
 std::string_view trimmedQuotes(std::string_view text) {
     const std::size_t first = text.find_first_not_of('"');
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of('"') - first + 1);
 }
 
@@ -190,16 +179,13 @@ struct LocaleDeleter {
 // A complete floating-point literal in the C locale: sign, decimal or hexadecimal digits,
 // fraction, exponent, infinity and not-a-number; no blank before or text after it.
 std::optional<double> parseCNumber(const std::string& text) {
-    if (text.empty() || std::string_view(" \t\n\v\f\r").contains(text.front()))
-        return std::nullopt;
+    if (text.empty() || std::string_view(" \t\n\v\f\r").contains(text.front())) return std::nullopt;
     const std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter> cLocale(
         ::newlocale(LC_NUMERIC_MASK, "C", locale_t{}));
-    if (!cLocale)
-        return std::nullopt;
+    if (!cLocale) return std::nullopt;
     char* end = nullptr;
     const double value = ::strtod_l(text.c_str(), &end, cLocale.get());
-    if (end != text.c_str() + text.size())
-        return std::nullopt;
+    if (end != text.c_str() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -207,11 +193,9 @@ std::optional<double> parseCNumber(const std::string& text) {
 
 std::optional<double> readAEDiskCacheLimit(ScanContext& context) {
     const auto version = latestVersionDir(preferencesBase(context, kReleaseProduct));
-    if (!version)
-        return std::nullopt;
+    if (!version) return std::nullopt;
     const auto file = findAEPrefsFile(context, *version);
-    if (!file)
-        return std::nullopt;
+    if (!file) return std::nullopt;
     return parseAEDiskCacheSettings(context, *file).maxSize;
 }
 
@@ -226,15 +210,12 @@ std::vector<std::string> readAEDiskCacheFolders(ScanContext& context) {
         }
         for (const DirectoryEntry& entry : *entries) {
             const auto file = findAEPrefsFile(context, childPath(base, entry.name));
-            if (!file)
-                continue;
+            if (!file) continue;
             const auto folder = parseAEDiskCacheSettings(context, *file).folder;
-            if (!folder || !folder->starts_with('/'))
-                continue;
+            if (!folder || !folder->starts_with('/')) continue;
             const std::string configured = standardizedPath(*folder);
             for (const std::string& location :
-                 {configured, childPath(configured, "Adobe/" + std::string(product)),
-                  childPath(configured, product)})
+                 {configured, childPath(configured, "Adobe/" + std::string(product)), childPath(configured, product)})
                 findDiskCacheDirectories(context, location, 0, found);
         }
     }
@@ -243,8 +224,7 @@ std::vector<std::string> readAEDiskCacheFolders(ScanContext& context) {
 
 void findDiskCacheDirectories(ScanContext& context, const std::string& folder, int depth,
                               std::set<std::string>& folders) {
-    if (depth > kDeepestSearchDepth)
-        return;
+    if (depth > kDeepestSearchDepth) return;
     const auto entries = listDirectory(folder);
     if (!entries) {
         context.recordScanError(entries.error(), folder);
@@ -252,8 +232,7 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
     }
     for (const DirectoryEntry& entry : *entries) {
         // Links are never followed, and entries whose kind cannot be read count as neither.
-        if (entry.kind != EntryKind::directory)
-            continue;
+        if (entry.kind != EntryKind::directory) continue;
         if (lowerCased(entry.name).starts_with(kDiskCacheFolderPrefix))
             folders.insert(childPath(folder, entry.name));
         else if (startsWithNumeric(entry.name))
@@ -263,15 +242,12 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
 
 std::optional<std::string> latestVersionDir(const std::string& folder) {
     const auto entries = listDirectory(folder);
-    if (!entries)
-        return std::nullopt;
+    if (!entries) return std::nullopt;
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : *entries) {
-        if (!contains(entry.name, "Beta"))
-            names.push_back(entry.name);
+        if (!contains(entry.name, "Beta")) names.push_back(entry.name);
     }
-    if (names.empty())
-        return std::nullopt;
+    if (names.empty()) return std::nullopt;
     std::ranges::stable_sort(names, [](const std::string& a, const std::string& b) {
         return compareNumerically(a, b) == std::strong_ordering::less;
     });
@@ -286,11 +262,9 @@ std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::stri
     }
     const std::string* chosen = nullptr;
     for (const DirectoryEntry& entry : *entries) {
-        if (isMainPrefsFile(entry.name) && (chosen == nullptr || entry.name > *chosen))
-            chosen = &entry.name;
+        if (isMainPrefsFile(entry.name) && (chosen == nullptr || entry.name > *chosen)) chosen = &entry.name;
     }
-    if (chosen == nullptr)
-        return std::nullopt;
+    if (chosen == nullptr) return std::nullopt;
     return versionFolder + "/" + *chosen;
 }
 
@@ -314,8 +288,7 @@ AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::st
             inSection = line == kSectionHeader || line == kQuotedSectionHeader;
             continue;
         }
-        if (!inSection || contains(line, kIgnoredMarker))
-            continue;
+        if (!inSection || contains(line, kIgnoredMarker)) continue;
         if (line.starts_with(kFolderPrefix)) {
             settings.folder = extractQuotedValue(std::string(line));
         } else if (line.starts_with(kMaxSizePrefix)) {
@@ -328,8 +301,7 @@ AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::st
 
 std::optional<std::string> extractQuotedValue(const std::string& line) {
     const auto piece = lastPieceAfterSeparator(line);
-    if (!piece)
-        return std::nullopt;
+    if (!piece) return std::nullopt;
     return std::string(trimmedQuotes(*piece));
 }
 

@@ -27,8 +27,7 @@ constexpr std::string_view kCommonPreferencesPrefix = "com.adobe.common";
 constexpr std::string_view kPropertyListSuffix = ".plist";
 
 // libplist gives no reason for a failed parse, so every failure gets this one description.
-constexpr std::string_view kNotAPropertyList =
-    "The file couldn't be read because it isn't in the correct format.";
+constexpr std::string_view kNotAPropertyList = "The file couldn't be read because it isn't in the correct format.";
 
 constexpr const char* kMediaCacheKey = "Media Cache";
 
@@ -60,12 +59,10 @@ bool isDictionary(plist_t node) {
 // The text under `key` when it is an absolute path.
 std::optional<std::string> absolutePathText(plist_t dictionary, const char* key) {
     const plist_t node = plist_dict_get_item(dictionary, key);
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
-        return std::nullopt;
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
     std::uint64_t length = 0;
     const char* text = plist_get_string_ptr(node, &length);
-    if (text == nullptr || length == 0 || text[0] != '/')
-        return std::nullopt;
+    if (text == nullptr || length == 0 || text[0] != '/') return std::nullopt;
     return std::string(text, length);
 }
 
@@ -88,11 +85,9 @@ void addLocationsNamedIn(ScanContext& context, const std::string& file, std::vec
         context.addWarning(file, kNotAPropertyList);
         return;
     }
-    if (!isDictionary(root.get()))
-        return;
+    if (!isDictionary(root.get())) return;
     const plist_t mediaCache = plist_dict_get_item(root.get(), kMediaCacheKey);
-    if (!isDictionary(mediaCache))
-        return;
+    if (!isDictionary(mediaCache)) return;
     for (const auto& [key, subfolder] : kNamedFolderKeys) {
         if (const auto folder = absolutePathText(mediaCache, key))
             pairs.push_back({std::string(subfolder), (std::filesystem::path(*folder) / subfolder).string()});
@@ -118,8 +113,7 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
     const std::string preferences = context.home() + std::string(kPreferencesFolder);
     if (const auto entries = listDirectory(preferences)) {
         for (const DirectoryEntry& entry : *entries) {
-            if (isCommonPreferenceFile(entry.name))
-                addLocationsNamedIn(context, preferences + "/" + entry.name, pairs);
+            if (isCommonPreferenceFile(entry.name)) addLocationsNamedIn(context, preferences + "/" + entry.name, pairs);
         }
     } else {
         context.recordScanError(entries.error(), preferences);
@@ -128,8 +122,7 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
     std::vector<CacheItem> measured;
     for (NamedPath& pair : pairs) {
         const std::uint64_t size = directorySize(context, pair.path);
-        if (size > 0)
-            measured.push_back({std::move(pair.name), std::move(pair.path), size});
+        if (size > 0) measured.push_back({std::move(pair.name), std::move(pair.path), size});
     }
     std::vector<CacheItem> items = uniqueCacheItems(measured);
     std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);

@@ -12,8 +12,7 @@ SystemMemoryInfo getSystemMemory() {
 
 SystemMemoryInfo systemMemoryFrom(std::uint64_t total, std::optional<std::uint64_t> used) {
     // Without the counters nothing is known of used or free memory; both stay 0.
-    if (!used)
-        return {total, 0, 0};
+    if (!used) return {total, 0, 0};
     // The counters can add up to more than the physical size; free memory then is none.
     return {total, *used, total > *used ? total - *used : 0};
 }

@@ -13,8 +13,7 @@ namespace {
 std::optional<char32_t> decodeAt(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return char32_t(text[at++]);
+    if (lead < 0x80) return char32_t(text[at++]);
 
     std::size_t length = 0;
     unsigned char low = 0x80;
@@ -26,26 +25,20 @@ std::optional<char32_t> decodeAt(std::string_view text, std::size_t& at) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         value = lead & 0x0Fu;
-        if (lead == 0xE0)
-            low = 0xA0; // overlong below U+0800
-        if (lead == 0xED)
-            high = 0x9F; // surrogates
+        if (lead == 0xE0) low = 0xA0;  // overlong below U+0800
+        if (lead == 0xED) high = 0x9F; // surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         value = lead & 0x07u;
-        if (lead == 0xF0)
-            low = 0x90; // overlong below U+10000
-        if (lead == 0xF4)
-            high = 0x8F; // above U+10FFFF
+        if (lead == 0xF0) low = 0x90;  // overlong below U+10000
+        if (lead == 0xF4) high = 0x8F; // above U+10FFFF
     } else {
         return std::nullopt;
     }
-    if (text.size() - at < length)
-        return std::nullopt;
+    if (text.size() - at < length) return std::nullopt;
     for (std::size_t i = 1; i < length; ++i) {
         const unsigned char next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return std::nullopt;
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
         value = (value << 6) | (next & 0x3Fu);
     }
     at += length;
@@ -104,8 +97,7 @@ static_assert(std::ranges::is_sorted(kNumericRanges));
 bool isValidUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
-        if (!decodeAt(text, at))
-            return false;
+        if (!decodeAt(text, at)) return false;
     }
     return true;
 }
@@ -116,16 +108,15 @@ std::optional<char32_t> firstCodePoint(std::string_view text) {
 }
 
 bool isNumericCodePoint(char32_t codePoint) {
-    const auto after = std::ranges::upper_bound(kNumericRanges, codePoint, {},
-                                                [](const auto& range) { return range.first; });
+    const auto after =
+        std::ranges::upper_bound(kNumericRanges, codePoint, {}, [](const auto& range) { return range.first; });
     return after != std::begin(kNumericRanges) && codePoint <= std::prev(after)->second;
 }
 
 std::string_view trimmedBlanks(std::string_view text) {
     constexpr std::string_view blanks = " \t";
     const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 

@@ -9,14 +9,14 @@ namespace vantora {
 namespace {
 
 class Descriptor {
-  public:
+public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() { ::close(fd_); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 
@@ -25,29 +25,22 @@ class Descriptor {
 PosixResult<std::string> readFileContents(const std::string& path) {
     // Non-blocking only so that opening a fifo returns at once; it changes nothing for files.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::unexpected(PosixError::fromErrno());
+    if (fd < 0) return std::unexpected(PosixError::fromErrno());
     const Descriptor file(fd);
 
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        return std::unexpected(PosixError::fromErrno());
-    if (S_ISDIR(info.st_mode))
-        return std::unexpected(PosixError::fromCode(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(PosixError::fromCode(EINVAL));
+    if (::fstat(file.get(), &info) != 0) return std::unexpected(PosixError::fromErrno());
+    if (S_ISDIR(info.st_mode)) return std::unexpected(PosixError::fromCode(EISDIR));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(PosixError::fromCode(EINVAL));
 
     std::string contents;
     contents.reserve(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::unexpected(PosixError::fromErrno());
-        if (count == 0)
-            return contents;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::unexpected(PosixError::fromErrno());
+        if (count == 0) return contents;
         contents.append(buffer, static_cast<std::size_t>(count));
     }
 }

@@ -52,8 +52,8 @@ TEST(AdobeProcesses, OutputThatIsNotUtf8GivesNothing) {
 
 TEST(AdobeProcesses, ALauncherFailureIsOneLogLineAndNoProcesses) {
     ::testing::internal::CaptureStderr();
-    const auto processes = getAdobeProcesses(
-        []() -> PosixResult<std::string> { return std::unexpected(PosixError::fromCode(ENOENT)); });
+    const auto processes =
+        getAdobeProcesses([]() -> PosixResult<std::string> { return std::unexpected(PosixError::fromCode(ENOENT)); });
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[Vantora] Failed to get processes: No such file or directory\n");
     EXPECT_TRUE(processes.empty());
@@ -66,8 +66,7 @@ TEST(AdobeProcesses, ALauncherFailureIsOneLogLineAndNoProcesses) {
 std::string ownCommandLine() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.ends_with('\0'))
-        line.pop_back();
+    if (line.ends_with('\0')) line.pop_back();
     std::ranges::replace(line, '\0', ' ');
     return line;
 }

@@ -17,15 +17,13 @@ constexpr const char* kBetaFolder = "Library/Preferences/Adobe/After Effects (Be
 
 // A preference file's disk-cache section naming `folder` and `maxSize`.
 std::string diskCacheSection(const std::string& folder, const std::string& maxSize = "20") {
-    return "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"" + folder + "\"\n\t\"Max Size\" = \"" + maxSize +
-           "\"\n";
+    return "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"" + folder + "\"\n\t\"Max Size\" = \"" + maxSize + "\"\n";
 }
 
 AEDiskCacheSettings parseText(const std::string& contents) {
     TempHome home;
     ScanContext context(home.path());
-    const AEDiskCacheSettings settings =
-        parseAEDiskCacheSettings(context, home.writeFile("Prefs.txt", contents));
+    const AEDiskCacheSettings settings = parseAEDiskCacheSettings(context, home.writeFile("Prefs.txt", contents));
     EXPECT_TRUE(context.warnings().empty());
     return settings;
 }
@@ -37,21 +35,18 @@ TEST(AEPreferences, ParsesTheDiskCacheSectionWhateverTheLineEnds) {
         std::optional<std::string> folder;
         std::optional<double> maxSize;
     } cases[] = {
-        {"quoted header",
-         "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"/Volumes/Fast/AE\"\n\t\"Max Size\" = \"20\"\n",
+        {"quoted header", "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"/Volumes/Fast/AE\"\n\t\"Max Size\" = \"20\"\n",
          "/Volumes/Fast/AE", 20.0},
         {"plain header", "[Disk Cache Controls]\n\"Folder\" = \"/a\"\n\"Max Size\" = \"35.5\"", "/a", 35.5},
         {"header with inner spaces", "[ Disk Cache Controls ]\n\"Folder\" = \"/a\"\n\"Max Size\" = \"20\"\n",
          std::nullopt, std::nullopt},
         {"CRLF", "[Disk Cache Controls]\r\n\t\"Folder\" = \"/a\"\r\n\t\"Max Size\" = \"20\"\r\n", "/a", 20.0},
         {"CR", "[Disk Cache Controls]\r\t\"Folder\" = \"/a\"\r\t\"Max Size\" = \"20\"\r", "/a", 20.0},
-        {"continued value",
-         "[Disk Cache Controls]\n\t\"Folder\" = \"/Volumes/Fast/\"\\\n\t\t  \"AE Cache\"\n",
+        {"continued value", "[Disk Cache Controls]\n\t\"Folder\" = \"/Volumes/Fast/\"\\\n\t\t  \"AE Cache\"\n",
          "/Volumes/Fast/AE Cache", std::nullopt},
-        {"continued value, CRLF", "[Disk Cache Controls]\r\n\"Folder\" = \"/a/\"\\\r\n \"b/\"\\\r\n\"c\"\r\n",
-         "/a/b/c", std::nullopt},
-        {"continued value, CR", "[Disk Cache Controls]\r\"Folder\" = \"/a/\"\\\r\t\"b\"\r", "/a/b",
+        {"continued value, CRLF", "[Disk Cache Controls]\r\n\"Folder\" = \"/a/\"\\\r\n \"b/\"\\\r\n\"c\"\r\n", "/a/b/c",
          std::nullopt},
+        {"continued value, CR", "[Disk Cache Controls]\r\"Folder\" = \"/a/\"\\\r\t\"b\"\r", "/a/b", std::nullopt},
         {"lines outside the section",
          "\"Folder\" = \"/before\"\n[Disk Cache Controls]\n\"Folder\" = \"/in\"\n[Other]\n\"Folder\" = "
          "\"/after\"\n"
@@ -62,8 +57,7 @@ TEST(AEPreferences, ParsesTheDiskCacheSectionWhateverTheLineEnds) {
          "[\"Disk Cache Controls\"]\n\"Folder\" = \"/two\"\n\"Max Size\" = \"2\"\n",
          "/two", 2.0},
         {"Folder line without separator clears",
-         "[Disk Cache Controls]\n\"Folder\" = \"/a\"\n\"Folder\"=\"/b\"\n\"Max Size\" = \"3\"\n",
-         std::nullopt, 3.0},
+         "[Disk Cache Controls]\n\"Folder\" = \"/a\"\n\"Folder\"=\"/b\"\n\"Max Size\" = \"3\"\n", std::nullopt, 3.0},
         {"Enabled 2 lines ignored",
          "[Disk Cache Controls]\n\"Folder\" = \"/a\"\n\"Max Size\" = \"4\"\n\"Folder Enabled 2\" = \"01\"\n"
          "\"Max Size Enabled 2\" = \"x\"\n",
@@ -114,8 +108,7 @@ TEST(AEPreferences, ExtractsTheLastPieceWithoutQuotes) {
         {R"("k" = = "v")", "= \"v"},    {R"("k"="v")", std::nullopt},
         {"no separator", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(extractQuotedValue(c.line), c.expected) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(extractQuotedValue(c.line), c.expected) << c.line;
 }
 
 TEST(AEPreferences, UnreadableFilesAreOneWarningAndMissingOnesNone) {
@@ -130,8 +123,7 @@ TEST(AEPreferences, UnreadableFilesAreOneWarningAndMissingOnesNone) {
     EXPECT_EQ(context.warnings(),
               std::vector<std::string>{problemLine(notUtf8, PosixError::fromCode(EILSEQ).description())});
 
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "permissions are not enforced for this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
     const std::string locked = home.writeFile("locked Prefs.txt", diskCacheSection("/a"));
     home.setMode("locked Prefs.txt", 0);
     EXPECT_EQ(parseAEDiskCacheSettings(context, locked), AEDiskCacheSettings{});
@@ -159,8 +151,7 @@ TEST(AEPreferences, ChoosesTheGreatestMainPreferenceFile) {
     for (const auto& c : cases) {
         TempHome home;
         ScanContext context(home.path());
-        for (const auto& file : c.files)
-            home.writeFile("25.0/" + file, "");
+        for (const auto& file : c.files) home.writeFile("25.0/" + file, "");
         const auto found = findAEPrefsFile(context, home.at("25.0"));
         EXPECT_EQ(found, c.expected ? std::optional(home.at("25.0/" + *c.expected)) : std::nullopt) << c.name;
         EXPECT_TRUE(context.warnings().empty()) << c.name;
@@ -194,8 +185,7 @@ TEST(AEPreferences, LatestVersionIsTheNumericallyGreatestReleaseFolder) {
     for (const auto& c : cases) {
         TempHome home;
         home.makeDir("prefs");
-        for (const auto& entry : c.entries)
-            home.makeDir("prefs/" + entry);
+        for (const auto& entry : c.entries) home.makeDir("prefs/" + entry);
         const auto latest = latestVersionDir(home.at("prefs"));
         EXPECT_EQ(latest, c.expected ? std::optional(home.at("prefs") + "/" + *c.expected) : std::nullopt)
             << ::testing::PrintToString(c.entries);
@@ -234,8 +224,7 @@ TEST(AEPreferences, FindsDiskCacheFoldersThreeLevelsDeepThroughNumericNamesOnly)
 }
 
 TEST(AEPreferences, UnreadableSearchFolderIsOneWarning) {
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "permissions are not enforced for this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
     TempHome home;
     home.makeDir("F/25.0/Disk Cache - Hidden");
     home.makeDir("F/Disk Cache - Visible");
@@ -288,8 +277,7 @@ TEST(AEPreferences, MissingPreferencesGiveNothingButAStrayFileIsAWarning) {
 
 TEST(AEPreferences, LimitComesFromTheNewestReleaseOnly) {
     TempHome home;
-    home.writeFile(std::string(kReleaseFolder) + "/9.0/Adobe After Effects 9.0 Prefs.txt",
-                   diskCacheSection("/a", "5"));
+    home.writeFile(std::string(kReleaseFolder) + "/9.0/Adobe After Effects 9.0 Prefs.txt", diskCacheSection("/a", "5"));
     home.writeFile(std::string(kReleaseFolder) + "/10.0/Adobe After Effects 10.0 Prefs.txt",
                    diskCacheSection("/a", "75"));
     home.writeFile(std::string(kReleaseFolder) + "/11.0 Beta/Adobe After Effects 11.0 Prefs.txt",

@@ -42,16 +42,14 @@ std::string mediaCachePreferences(const std::vector<std::pair<const char*, std::
                                   PlistFormat format = PlistFormat::xml) {
     const OwnedPlist root(plist_new_dict());
     plist_t mediaCache = plist_new_dict();
-    for (const auto& [key, value] : entries)
-        plist_dict_set_item(mediaCache, key, plist_new_string(value.c_str()));
+    for (const auto& [key, value] : entries) plist_dict_set_item(mediaCache, key, plist_new_string(value.c_str()));
     plist_dict_set_item(root.get(), "Media Cache", mediaCache);
     return serialized(root.get(), format);
 }
 
 std::vector<std::pair<std::string, std::string>> namesAndPaths(const std::vector<CacheItem>& items) {
     std::vector<std::pair<std::string, std::string>> result;
-    for (const auto& item : items)
-        result.emplace_back(item.name, item.path);
+    for (const auto& item : items) result.emplace_back(item.name, item.path);
     return result;
 }
 
@@ -75,14 +73,14 @@ TEST(SharedCaches, ListsTheFixedLocationsThatHoldDataLargestFirst) {
     const auto items = scanSharedCaches(context);
     const std::string common = home.at(kCommon);
     // Equal sizes keep the shorter resolved path first: Peak Files before Media Cache.
-    EXPECT_EQ(items, (std::vector<CacheItem>{
-                         {"After Effects Audio Previews", common + "Adobe After Effects Audio Previews", 900},
-                         {"Media Cache Files", common + "Media Cache Files", 500},
-                         {"Peak Files", common + "Peak Files", 300},
-                         {"Media Cache", common + "Media Cache", 300},
-                         {"After Effects Beta Audio Previews",
-                          common + "Adobe After Effects (Beta) Audio Previews", 100},
-                     }));
+    EXPECT_EQ(items,
+              (std::vector<CacheItem>{
+                  {"After Effects Audio Previews", common + "Adobe After Effects Audio Previews", 900},
+                  {"Media Cache Files", common + "Media Cache Files", 500},
+                  {"Peak Files", common + "Peak Files", 300},
+                  {"Media Cache", common + "Media Cache", 300},
+                  {"After Effects Beta Audio Previews", common + "Adobe After Effects (Beta) Audio Previews", 100},
+              }));
     EXPECT_TRUE(context.warnings().empty());
 }
 
@@ -93,13 +91,11 @@ TEST(SharedCaches, AddsTheFoldersThatXmlAndBinaryPreferencesName) {
         home.makeFile("Volumes/External/Media Cache Files/a.cfa", 40);
         home.makeFile("Volumes/Database/Media Cache/b.db", 20);
         home.makeFile("Volumes/Tilde/Media Cache/c.db", 10);
-        home.writeFile(
-            std::string(kPreferences) + "com.adobe.common.plist",
-            mediaCachePreferences(
-                {{"FolderPath", external + "/"}, {"DatabasePath", home.at("Volumes/Database")}}, format));
-        home.writeFile(
-            std::string(kPreferences) + "com.adobe.common.2025.plist",
-            mediaCachePreferences({{"DatabasePath", "~/Volumes/Tilde"}, {"FolderPath", ""}}, format));
+        home.writeFile(std::string(kPreferences) + "com.adobe.common.plist",
+                       mediaCachePreferences(
+                           {{"FolderPath", external + "/"}, {"DatabasePath", home.at("Volumes/Database")}}, format));
+        home.writeFile(std::string(kPreferences) + "com.adobe.common.2025.plist",
+                       mediaCachePreferences({{"DatabasePath", "~/Volumes/Tilde"}, {"FolderPath", ""}}, format));
 
         ScanContext context(home.path());
         EXPECT_EQ(namesAndPaths(scanSharedCaches(context)),
@@ -117,9 +113,8 @@ TEST(SharedCaches, ReadsEveryCommonPreferenceNameButOnlyTheLowerCaseExtension) {
         const char* file;
         bool read;
     } cases[] = {
-        {"com.adobe.common.plist", true},      {"com.Adobe.Common.plist", true},
-        {"COM.ADOBE.COMMON.2024.plist", true}, {"com.adobe.common.PLIST", false},
-        {"com.adobe.commonplist", false},      {"com.adobe.dynamiclink.plist", false},
+        {"com.adobe.common.plist", true},  {"com.Adobe.Common.plist", true}, {"COM.ADOBE.COMMON.2024.plist", true},
+        {"com.adobe.common.PLIST", false}, {"com.adobe.commonplist", false}, {"com.adobe.dynamiclink.plist", false},
     };
     for (const auto& c : cases) {
         TempHome home;
@@ -137,9 +132,9 @@ TEST(SharedCaches, LocationsReachedTwiceAreListedOnce) {
     home.makeFile("Volumes/Shared/Media Cache/b.db", 20);
     home.makeSymlink("Common Link", home.at(kCommon));
     // One file names the default folder through a link, two files name the same external folder.
-    home.writeFile(std::string(kPreferences) + "com.adobe.common.plist",
-                   mediaCachePreferences({{"FolderPath", home.at("Common Link")},
-                                          {"DatabasePath", home.at("Volumes/Shared")}}));
+    home.writeFile(
+        std::string(kPreferences) + "com.adobe.common.plist",
+        mediaCachePreferences({{"FolderPath", home.at("Common Link")}, {"DatabasePath", home.at("Volumes/Shared")}}));
     home.writeFile(std::string(kPreferences) + "com.adobe.common.2025.plist",
                    mediaCachePreferences({{"DatabasePath", home.at("Volumes/Shared")}}, PlistFormat::binary));
 
@@ -164,12 +159,9 @@ TEST(SharedCaches, ContentOfAnotherShapeIsIgnoredSilently) {
     plist_dict_set_item(mediaCache, "FolderPath", plist_new_bool(1));
     plist_dict_set_item(notText.get(), "Media Cache", mediaCache);
 
-    home.writeFile(std::string(kPreferences) + "com.adobe.common.1.plist",
-                   serialized(array.get(), PlistFormat::xml));
-    home.writeFile(std::string(kPreferences) + "com.adobe.common.2.plist",
-                   serialized(flat.get(), PlistFormat::binary));
-    home.writeFile(std::string(kPreferences) + "com.adobe.common.3.plist",
-                   serialized(notText.get(), PlistFormat::xml));
+    home.writeFile(std::string(kPreferences) + "com.adobe.common.1.plist", serialized(array.get(), PlistFormat::xml));
+    home.writeFile(std::string(kPreferences) + "com.adobe.common.2.plist", serialized(flat.get(), PlistFormat::binary));
+    home.writeFile(std::string(kPreferences) + "com.adobe.common.3.plist", serialized(notText.get(), PlistFormat::xml));
     home.writeFile(std::string(kPreferences) + "com.adobe.common.4.plist",
                    mediaCachePreferences({{"MediaCachePath", home.at("Volumes/X")}}));
 
@@ -181,8 +173,7 @@ TEST(SharedCaches, ContentOfAnotherShapeIsIgnoredSilently) {
 TEST(SharedCaches, FilesThatCannotBeReadOrParsedAreOneWarningEach) {
     TempHome home;
     home.makeFile(std::string(kCommon) + "Peak Files/a.pek", 10);
-    const std::string malformed =
-        home.writeFile(std::string(kPreferences) + "com.adobe.common.1.plist", "not a plist");
+    const std::string malformed = home.writeFile(std::string(kPreferences) + "com.adobe.common.1.plist", "not a plist");
     const std::string empty = home.writeFile(std::string(kPreferences) + "com.adobe.common.2.plist", "");
     const std::string truncated =
         home.writeFile(std::string(kPreferences) + "com.adobe.common.3.plist",
@@ -193,8 +184,7 @@ TEST(SharedCaches, FilesThatCannotBeReadOrParsedAreOneWarningEach) {
 
     ScanContext context(home.path());
     EXPECT_EQ(scanSharedCaches(context).size(), 1u);
-    const std::string notAPropertyList =
-        ": The file couldn't be read because it isn't in the correct format.";
+    const std::string notAPropertyList = ": The file couldn't be read because it isn't in the correct format.";
     std::vector<std::string> warnings = context.warnings();
     std::ranges::sort(warnings);
     EXPECT_EQ(warnings, (std::vector<std::string>{
@@ -207,8 +197,7 @@ TEST(SharedCaches, FilesThatCannotBeReadOrParsedAreOneWarningEach) {
 }
 
 TEST(SharedCaches, UnreadablePreferenceFileOrFolderIsOneWarning) {
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "permissions are not enforced for this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
     TempHome home;
     const std::string locked = home.writeFile(std::string(kPreferences) + "com.adobe.common.plist",
                                               mediaCachePreferences({{"FolderPath", "/x"}}));

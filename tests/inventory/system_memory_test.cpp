@@ -19,8 +19,7 @@ TEST(SystemMemory, FreeIsTotalLessUsedAndNeverBelowZero) {
         {8 * gib, 10 * gib, {8 * gib, 10 * gib, 0}},
         {8 * gib, std::nullopt, {8 * gib, 0, 0}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(systemMemoryFrom(c.total, c.used), c.expected) << c.total;
+    for (const auto& c : cases) EXPECT_EQ(systemMemoryFrom(c.total, c.used), c.expected) << c.total;
 }
 
 TEST(SystemMemory, TheSnapshotAndGigabytesComeFromThePhysicalSize) {

@@ -25,8 +25,7 @@ TEST(Utf8Text, AcceptsOnlyWellFormedSequences) {
         {"bad continuation", "\xE2\x28\xA1", false},
         {"never a lead byte", "\xFF", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.name;
 }
 
 TEST(Utf8Text, TellsWhetherANameStartsWithANumericCharacter) {
