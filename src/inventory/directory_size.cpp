@@ -75,9 +75,9 @@ struct alignas(64) Tally {
 // scan's progress sink, and a helper, which publishes its counters for the worker's reports.
 class Sizing {
 public:
-    Sizing(const ScanContext& context, const std::string& root) : context_(context), root_(root) {}
+    Sizing(const ScanContext& context, const std::string& root) : context_(context), root_(root), progress_{root} {}
 
-    // Runs on the calling thread: the root first, then whatever the helper hands over.
+    // Runs on the calling thread: the root first, then folders from the pool.
     void runWorker() {
         walk(root_, workerTally_, true);
         while (auto folder = pool_.next({})) walk(*folder, workerTally_, true);
@@ -91,11 +91,15 @@ public:
     const Tally& workerTally() const { return workerTally_; }
     const Tally& helperTally() const { return helperTally_; }
 
-    // The progress last given to the sink, so that the final one is sent only when it adds news.
-    const CacheScanProgress& lastReported() const { return lastReported_; }
+    // Whether the sink last heard of exactly these counters, so that the final report is sent
+    // only when it adds news.
+    bool lastReported(std::uint64_t bytes, std::int64_t files) const {
+        return progress_.bytes == bytes && progress_.files == files;
+    }
     void report(std::uint64_t bytes, std::int64_t files) {
-        lastReported_ = {root_, bytes, files};
-        context_.reportProgress(lastReported_);
+        progress_.bytes = bytes; // the root's path is set once: no copy per file
+        progress_.files = files;
+        context_.reportProgress(progress_);
     }
 
 private:
@@ -146,7 +150,7 @@ private:
     Tally helperTally_;
     std::atomic<std::uint64_t> helperBytes_ = 0;
     std::atomic<std::int64_t> helperFiles_ = 0;
-    CacheScanProgress lastReported_;
+    CacheScanProgress progress_;
 };
 
 } // namespace
@@ -171,8 +175,8 @@ std::uint64_t directorySize(ScanContext& context, const std::string& path) {
     const Tally& helper = sizing.helperTally();
     const std::uint64_t bytes = worker.bytes + helper.bytes;
     const std::int64_t files = worker.files + helper.files;
-    if (context.reportsProgress() && sizing.lastReported() != CacheScanProgress{path, bytes, files})
-        sizing.report(bytes, files);
+    // The helper's last files may not have reached a report yet.
+    if (context.reportsProgress() && !sizing.lastReported(bytes, files)) sizing.report(bytes, files);
     for (const Tally* tally : {&worker, &helper}) {
         for (const auto& [problemPath, error] : tally->problems) context.addWarning(problemPath, error);
     }
