@@ -3,6 +3,7 @@
 #include "cleanup/cleanup_plan.h"
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
+#include "inventory/lower_cased.h"
 #include "inventory/unique_cache_items.h"
 #include "views/cache_size_text.h"
 
@@ -15,22 +16,17 @@
 namespace vantora {
 namespace {
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 const AdobeApp* findApp(const PublishedState& state, const std::string& typed) {
-    const std::string wanted = lowerCase(typed);
+    const std::string wanted = lowerCased(typed);
     for (const auto& app : state.apps)
-        if (lowerCase(app.appName) == wanted || lowerCase(app.shortName) == wanted) return &app;
+        if (lowerCased(app.appName) == wanted || lowerCased(app.shortName) == wanted) return &app;
     return nullptr;
 }
 
 bool isSupportedName(const std::string& typed) {
-    const std::string wanted = lowerCase(typed);
+    const std::string wanted = lowerCased(typed);
     return std::any_of(supportedApps().begin(), supportedApps().end(), [&](const AppDef& def) {
-        return lowerCase(def.displayName) == wanted || lowerCase(def.shortName) == wanted;
+        return lowerCased(def.displayName) == wanted || lowerCased(def.shortName) == wanted;
     });
 }
 

@@ -1,9 +1,9 @@
 #include "cli/scan_report.h"
 
+#include "inventory/lower_cased.h"
 #include "views/cache_size_text.h"
+#include "views/view_logic.h"
 
-#include <algorithm>
-#include <cctype>
 #include <sstream>
 
 namespace vantora {
@@ -13,17 +13,6 @@ nlohmann::json itemsJson(const std::vector<CacheItem>& items) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& item : items) list.push_back({{"name", item.name}, {"path", item.path}, {"size", item.size}});
     return list;
-}
-
-std::uint64_t sizeOf(const std::vector<CacheItem>& items) {
-    std::uint64_t total = 0;
-    for (const auto& item : items) total += item.size;
-    return total;
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -47,17 +36,11 @@ private:
 
 void writeItems(std::ostringstream& out, const std::vector<CacheItem>& items, const Styler& style) {
     for (const auto& item : items)
-        out << "    " << padded(item.name, 30) << padded(lowerCase(CacheSizeText::description(item.size)), 12)
+        out << "    " << padded(item.name, 30) << padded(lowerCased(CacheSizeText::description(item.size)), 12)
             << style.dim(item.path) << "\n";
 }
 
 } // namespace
-
-std::uint64_t totalListedBytes(const PublishedState& state) {
-    std::uint64_t total = sizeOf(state.sharedCaches);
-    for (const auto& app : state.apps) total += sizeOf(app.cacheItems);
-    return total;
-}
 
 nlohmann::json scanJson(const PublishedState& state) {
     nlohmann::json apps = nlohmann::json::array();
@@ -82,20 +65,20 @@ nlohmann::json scanJson(const PublishedState& state) {
 
 std::string scanTable(const PublishedState& state, bool colour) {
     const Styler style(colour);
-    const std::uint64_t total = totalListedBytes(state);
+    const std::uint64_t total = totalCacheSize(state);
     std::ostringstream out;
     out << style.bold(CacheSizeText::number(total) + " " + CacheSizeText::unit(total)) << " cached\n\n";
     if (state.apps.empty() && state.sharedCaches.empty()) out << "No Adobe application or cache found.\n";
     for (const auto& app : state.apps) {
         out << style.bold(padded(app.appName, 30))
-            << padded(lowerCase(CacheSizeText::description(sizeOf(app.cacheItems))), 12)
+            << padded(lowerCased(CacheSizeText::description(cacheItemsTotal(app.cacheItems))), 12)
             << (app.isRunning ? style.green("running") : style.dim("not running")) << "\n";
         if (app.cacheItems.empty()) out << "    " << style.dim("no cache folders") << "\n";
         writeItems(out, app.cacheItems, style);
     }
     if (!state.sharedCaches.empty()) {
         out << style.bold(padded("Shared cache", 30))
-            << lowerCase(CacheSizeText::description(sizeOf(state.sharedCaches))) << "\n";
+            << lowerCased(CacheSizeText::description(cacheItemsTotal(state.sharedCaches))) << "\n";
         writeItems(out, state.sharedCaches, style);
     }
     if (!state.scanWarnings.empty()) {

@@ -13,7 +13,4 @@ nlohmann::json scanJson(const PublishedState& state);
 // The readable table: total, applications with their folders, shared caches, warnings.
 std::string scanTable(const PublishedState& state, bool colour);
 
-// The sum of every listed item's size.
-std::uint64_t totalListedBytes(const PublishedState& state);
-
 } // namespace vantora

@@ -46,8 +46,8 @@ TEST(ClearOperation, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
     EXPECT_EQ(state.clearedBytes, 4 * kMB);
     EXPECT_EQ(state.lastResult, "Removed 4.0 MB \u00b7 3 files\nVerified 0 B remaining");
     EXPECT_TRUE(state.purgeErrors.empty());
-    EXPECT_TRUE(fs::is_directory(h.home.at(kAeCache + "/25.0"))) << "the cache root stays";
-    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache + "/25.0")));
+    EXPECT_TRUE(fs::is_directory(h.home.at(kAeCache))) << "the cache root stays";
+    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache))) << "its folders go too";
     EXPECT_TRUE(fs::exists(h.home.at("outside/keep.bin"))) << "a link is removed, never its target";
     EXPECT_EQ(state.cleanupProgress.phase, CleanupPhase::idle);
     EXPECT_EQ(state.cleanupProgress.remainingBytes, 0u);
@@ -168,14 +168,16 @@ TEST(ClearOperation, ObserversSeeThePhasesInOrderAndThrottledProgress) {
     h.home.makeFile("Library/Caches/Adobe/Photoshop/p.bin", 10);
     h.scanToCompletion();
 
-    std::vector<CleanupPhase> phases;
+    using Step = std::pair<CleanupPhase, std::string>;
+    std::vector<Step> steps;
     int progressChanges = 0;
     CleanupProgress last;
     h.manager->addObserver([&] {
         const auto& progress = h.state().cleanupProgress;
         if (progress == last) return;
         ++progressChanges;
-        if (phases.empty() || phases.back() != progress.phase) phases.push_back(progress.phase);
+        const Step step{progress.phase, progress.targetName};
+        if (steps.empty() || steps.back() != step) steps.push_back(step);
         last = progress;
     });
     bool finished = false;
@@ -183,12 +185,18 @@ TEST(ClearOperation, ObserversSeeThePhasesInOrderAndThrottledProgress) {
     h.waitForClear();
 
     EXPECT_TRUE(finished);
-    EXPECT_EQ(phases, (std::vector<CleanupPhase>{CleanupPhase::measuring, CleanupPhase::clearing, CleanupPhase::finishing,
-                                                 CleanupPhase::clearing, CleanupPhase::finishing, CleanupPhase::verifying,
-                                                 CleanupPhase::idle}));
-    // The clock stands still: beyond the forced publishes only the first of each throttled run
-    // goes out, never one per file.
-    EXPECT_LT(progressChanges, 15);
+    // Items go shortest resolved path first, so Photoshop's folder comes before After
+    // Effects'. The clock stands still: only forced publishes and the first publish of the
+    // clearing phase go out, so After Effects' removals are throttled away and its folders show.
+    const std::vector<Step> expected = {
+        {CleanupPhase::measuring, "All caches"},    {CleanupPhase::measuring, "Photoshop"},
+        {CleanupPhase::measuring, "After Effects"}, {CleanupPhase::clearing, "After Effects"},
+        {CleanupPhase::clearing, "Photoshop"},      {CleanupPhase::finishing, "Photoshop"},
+        {CleanupPhase::finishing, "After Effects"}, {CleanupPhase::verifying, "After Effects"},
+        {CleanupPhase::idle, "After Effects"},
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_LT(progressChanges, 15) << "never one publish per file";
     EXPECT_EQ(h.state().cleanupProgress.removedFiles, 301);
 }
 

@@ -12,13 +12,13 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::uint64_t kMB = 1024 * 1024;
 
-struct Run {
+struct Outcome {
     int status;
     std::string output;
 };
 
 // Runs the built program as a new user would, with HOME set to the fixture home.
-Run vantora(const testing::TempHome& home, const std::string& arguments) {
+Outcome vantora(const testing::TempHome& home, const std::string& arguments) {
     const std::string script = "HOME='" + home.path() + "' XDG_CONFIG_HOME='" + home.at(".config") + "' '" +
                                VANTORA_BINARY + "' " + arguments + " 2>/dev/null; echo \"<$?>\"";
     const auto output = runProcessCapturingOutput("/bin/sh", {"-c", script});
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(VantoraCommand, ScanPrintsThePublishedStateAsJson) {
-    const Run run = vantora(home, "scan --json");
+    const Outcome run = vantora(home, "scan --json");
     ASSERT_EQ(run.status, 0);
     const auto json = nlohmann::json::parse(run.output);
     ASSERT_EQ(json["apps"].size(), 2u);
@@ -73,7 +73,7 @@ TEST_F(VantoraCommand, ScanPrintsThePublishedStateAsJson) {
 }
 
 TEST_F(VantoraCommand, ScanTableShowsTotalApplicationsAndFolders) {
-    const Run run = vantora(home, "scan");
+    const Outcome run = vantora(home, "scan");
     ASSERT_EQ(run.status, 0);
     EXPECT_TRUE(run.output.starts_with("12.0 MB cached")) << run.output;
     EXPECT_NE(run.output.find("After Effects"), std::string::npos);
@@ -86,7 +86,7 @@ TEST_F(VantoraCommand, ClearOfOneApplicationEmptiesItsFoldersAndNothingElse) {
                                                 "Library/Caches/com.adobe.AfterEffects.2025"};
     const auto before = snapshotOutside(home, aeFolders);
 
-    const Run run = vantora(home, "clear --app ae");
+    const Outcome run = vantora(home, "clear --app ae");
 
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "Removed 5.0 MB \u00b7 4 files\nVerified 0 B remaining\n");
@@ -99,7 +99,7 @@ TEST_F(VantoraCommand, ClearOfOneApplicationEmptiesItsFoldersAndNothingElse) {
 
 TEST_F(VantoraCommand, DryRunPlansWithoutRemoving) {
     const auto before = snapshotOutside(home, {});
-    const Run run = vantora(home, "clear --all --dry-run --json");
+    const Outcome run = vantora(home, "clear --all --dry-run --json");
     ASSERT_EQ(run.status, 0);
     const auto json = nlohmann::json::parse(run.output);
     EXPECT_EQ(json["totalBytes"], 12 * kMB);
@@ -108,7 +108,7 @@ TEST_F(VantoraCommand, DryRunPlansWithoutRemoving) {
 }
 
 TEST_F(VantoraCommand, ClearJsonCarriesTheFinalProgress) {
-    const Run run = vantora(home, "clear --shared --json");
+    const Outcome run = vantora(home, "clear --shared --json");
     ASSERT_EQ(run.status, 0);
     const auto json = nlohmann::json::parse(run.output);
     EXPECT_EQ(json["progress"]["phase"], "idle");
@@ -130,7 +130,7 @@ TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
 
     if (!testing::permissionsAreEnforced()) return;
     home.setMode("Library/Caches/Adobe/Photoshop", 0555);
-    const Run run = vantora(home, "clear --app Photoshop");
+    const Outcome run = vantora(home, "clear --app Photoshop");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("p.bin: Permission denied"), std::string::npos) << run.output;
 }

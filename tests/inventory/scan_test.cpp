@@ -55,22 +55,24 @@ TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
 
 TEST(Scan, ListsEveryFolderOnceUnderTheFirstApplicationThatReachesIt) {
     ManagerHarness h;
-    // "Adobe Premiere Pro After Effects Cache" matches both After Effects and Premiere Pro.
+    // "Premiere Pro After Effects Cache" matches both After Effects and Premiere Pro.
     h.home.makeFile("Library/Caches/Adobe/Premiere Pro After Effects Cache/x.bin", 2 * kMB);
-    // A shared folder that an application also lists, through a link in the Adobe caches folder.
-    h.home.makeFile("Library/Application Support/Adobe/Common/Media Cache Files/y.cfa", 5 * kMB);
-    h.home.makeSymlink("Library/Caches/Adobe/Premiere Pro Media", h.home.at("Library/Application Support/Adobe/Common"));
+    // Adobe's common preferences put a media cache inside Premiere Pro's own cache folder.
+    h.home.makeFile("Library/Caches/Adobe/Premiere Pro/Media Cache Files/y.cfa", 5 * kMB);
+    h.home.writeFile("Library/Preferences/com.adobe.common.plist",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>Media Cache</key><dict><key>FolderPath</key><string>" +
+                         h.home.at("Library/Caches/Adobe/Premiere Pro") + "</string></dict></dict></plist>\n");
 
     h.scanToCompletion();
 
     const auto& state = h.state();
     ASSERT_EQ(appNamed(state, "After Effects").cacheItems.size(), 1u);
     EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].name, "Premiere Pro After Effects Cache");
-    const auto& premiere = appNamed(state, "Premiere Pro").cacheItems;
-    // The shared cache is nested inside the folder the link reaches, so it leaves the shared list.
-    ASSERT_EQ(premiere.size(), 1u);
-    EXPECT_EQ(premiere[0].name, "Premiere Pro Media");
-    EXPECT_TRUE(state.sharedCaches.empty());
+    std::vector<std::string> premiere;
+    for (const auto& item : appNamed(state, "Premiere Pro").cacheItems) premiere.push_back(item.name);
+    EXPECT_EQ(premiere, std::vector<std::string>{"Premiere Pro"});
+    EXPECT_TRUE(state.sharedCaches.empty()) << "the shared folder lies inside an application's folder";
 }
 
 TEST(Scan, FirstSilentRequestIsShownAndLaterRequestsOnlyRaiseActivity) {
@@ -124,9 +126,9 @@ TEST(Scan, AClearDuringAScanCancelsItAndKeepsTheShownInventory) {
     EXPECT_TRUE(h.state().isClearing);
     EXPECT_FALSE(h.state().showsScanActivity);
     h.manager->scan(true);
-    EXPECT_EQ(h.scansStarted(), 2) << "no scan starts during a clear";
 
     h.waitForClear();
+    EXPECT_EQ(h.scansStarted(), 2) << "no scan starts during a clear";
     EXPECT_FALSE(h.state().isScanning);
     EXPECT_EQ(appNames(h.state()), std::vector<std::string>{"After Effects"}) << "the cancelled scan published nothing";
     EXPECT_EQ(h.state().apps[0].cacheItems[0].size, 0u) << "only the sizes the clear lowered changed";
