@@ -1,0 +1,67 @@
+#include "backend_origin.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <strings.h>
+
+namespace vantora {
+namespace {
+
+struct UrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// One part of a parsed address, or nothing when the address lacks it.
+std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::string copy(text);
+    curl_free(text);
+    return copy;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (::strcasecmp(host.c_str(), "localhost") == 0)
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+    return bracketed && ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 &&
+           IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+} // namespace
+
+std::expected<std::string, std::string> backendOrigin(std::string_view address) {
+    const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    if (!url)
+        return std::unexpected("it could not be read");
+    // Parsed with curl's own rules, so that the origin accepted here is the one curl reaches.
+    if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK)
+        return std::unexpected("it is not a valid address");
+
+    const auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
+    const auto host = urlPart(url.get(), CURLUPART_HOST);
+    if (!scheme || !host || host->empty())
+        return std::unexpected("it is not a valid address");
+    if (*scheme != "https" && !(*scheme == "http" && isLoopbackHost(*host)))
+        return std::unexpected(*scheme == "http" ? "plain http is accepted only for a loopback host"
+                                                 : "it must be an https address");
+    if (urlPart(url.get(), CURLUPART_USER) || urlPart(url.get(), CURLUPART_PASSWORD) ||
+        urlPart(url.get(), CURLUPART_OPTIONS))
+        return std::unexpected("it must not contain user information");
+    if (urlPart(url.get(), CURLUPART_PATH).value_or("/") != "/" || urlPart(url.get(), CURLUPART_QUERY) ||
+        urlPart(url.get(), CURLUPART_FRAGMENT))
+        return std::unexpected("it must be an origin, without path, query or fragment");
+
+    const auto port = urlPart(url.get(), CURLUPART_PORT);
+    return *scheme + "://" + *host + (port ? ":" + *port : "");
+}
+
+} // namespace vantora
