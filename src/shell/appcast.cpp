@@ -23,44 +23,36 @@ struct ItemFields {
 
 QString firstNonEmpty(std::initializer_list<const QString*> texts) {
     for (const QString* text : texts)
-        if (!text->isEmpty())
-            return *text;
+        if (!text->isEmpty()) return *text;
     return {};
 }
 
 std::optional<AppcastItem> itemFrom(const ItemFields& fields, const QUrl& feedUrl) {
-    const QString version = firstNonEmpty(
-        {&fields.shortVersion, &fields.enclosureShortVersion, &fields.version, &fields.enclosureVersion});
-    if (version.isEmpty())
-        return std::nullopt;
+    const QString version =
+        firstNonEmpty({&fields.shortVersion, &fields.enclosureShortVersion, &fields.version, &fields.enclosureVersion});
+    if (version.isEmpty()) return std::nullopt;
     for (const QString* address : {&fields.link, &fields.enclosureUrl}) {
-        if (address->isEmpty())
-            continue;
+        if (address->isEmpty()) continue;
         const QUrl page = feedUrl.resolved(QUrl(*address));
-        if (isAllowedUpdateUrl(page))
-            return AppcastItem{version, page};
+        if (isAllowedUpdateUrl(page)) return AppcastItem{version, page};
     }
     return std::nullopt;
 }
 
 void readEnclosure(const QXmlStreamReader& reader, ItemFields& fields) {
-    if (fields.hasEnclosure)
-        return; // the first enclosure describes the release
+    if (fields.hasEnclosure) return; // the first enclosure describes the release
     fields.hasEnclosure = true;
     const QXmlStreamAttributes attributes = reader.attributes();
     fields.enclosureShortVersion =
         attributes.value(kSparkleNamespace, QLatin1StringView("shortVersionString")).toString().trimmed();
-    fields.enclosureVersion =
-        attributes.value(kSparkleNamespace, QLatin1StringView("version")).toString().trimmed();
+    fields.enclosureVersion = attributes.value(kSparkleNamespace, QLatin1StringView("version")).toString().trimmed();
     fields.enclosureUrl = attributes.value(QLatin1StringView("url")).toString().trimmed();
 }
 
 void readItemElement(QXmlStreamReader& reader, ItemFields& fields) {
     const QStringView space = reader.namespaceUri();
     const QStringView name = reader.name();
-    const auto text = [&reader] {
-        return reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-    };
+    const auto text = [&reader] { return reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed(); };
     if (space.isEmpty() && name == u"link")
         fields.link = text();
     else if (space.isEmpty() && name == u"enclosure")
@@ -88,8 +80,7 @@ std::expected<std::vector<AppcastItem>, QString> parseAppcast(QByteArrayView xml
         } else if (reader.isStartElement() && current) {
             readItemElement(reader, *current);
         } else if (reader.isEndElement() && isItem(reader) && current) {
-            if (auto item = itemFrom(*current, feedUrl))
-                items.push_back(std::move(*item));
+            if (auto item = itemFrom(*current, feedUrl)) items.push_back(std::move(*item));
             current.reset();
         }
     }
@@ -103,11 +94,9 @@ std::expected<std::vector<AppcastItem>, QString> parseAppcast(QByteArrayView xml
 std::optional<AppcastItem> newestItem(const std::vector<AppcastItem>& items) {
     const AppcastItem* newest = nullptr;
     for (const AppcastItem& item : items) {
-        if (!newest || compareVersions(item.version.toStdString(), newest->version.toStdString()) > 0)
-            newest = &item;
+        if (!newest || compareVersions(item.version.toStdString(), newest->version.toStdString()) > 0) newest = &item;
     }
-    if (!newest)
-        return std::nullopt;
+    if (!newest) return std::nullopt;
     return *newest;
 }
 

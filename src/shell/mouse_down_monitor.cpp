@@ -15,8 +15,7 @@ constexpr int kRightButton = 3;
 // Selects (or, with `listen` false, deselects) raw button presses of all master pointers.
 void selectRawPresses(Display* display, bool listen) {
     std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
-    if (listen)
-        XISetMask(bits.data(), XI_RawButtonPress);
+    if (listen) XISetMask(bits.data(), XI_RawButtonPress);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     XFlush(display);
@@ -26,13 +25,11 @@ void selectRawPresses(Display* display, bool listen) {
 
 std::unique_ptr<MouseDownMonitor> MouseDownMonitor::install(std::function<void()> onMouseDown) {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
-        return nullptr;
+    if (!x11 || !x11->display()) return nullptr;
     // A connection of our own, to the display the application uses, so that its event stream
     // stays untouched.
     Display* display = XOpenDisplay(DisplayString(x11->display()));
-    if (!display)
-        return nullptr;
+    if (!display) return nullptr;
     int opcode = 0;
     int firstEvent = 0;
     int firstError = 0;
@@ -65,8 +62,7 @@ void MouseDownMonitor::readEvents() {
         XEvent event;
         XNextEvent(display_, &event);
         XGenericEventCookie& cookie = event.xcookie;
-        if (cookie.type != GenericEvent || cookie.extension != inputOpcode_ ||
-            !XGetEventData(display_, &cookie))
+        if (cookie.type != GenericEvent || cookie.extension != inputOpcode_ || !XGetEventData(display_, &cookie))
             continue;
         bool isClick = false;
         if (cookie.evtype == XI_RawButtonPress) {
@@ -74,8 +70,7 @@ void MouseDownMonitor::readEvents() {
             isClick = button == kLeftButton || button == kRightButton;
         }
         XFreeEventData(display_, &cookie);
-        if (isClick)
-            onMouseDown_();
+        if (isClick) onMouseDown_();
     }
 }
 

@@ -15,12 +15,12 @@ namespace vantora {
 class MouseDownMonitor : public QObject {
     Q_OBJECT
 
-  public:
+public:
     // None when the application does not run on X11 or the server lacks XInput 2.2.
     static std::unique_ptr<MouseDownMonitor> install(std::function<void()> onMouseDown);
     ~MouseDownMonitor() override;
 
-  private:
+private:
     MouseDownMonitor(_XDisplay* display, int inputOpcode, std::function<void()> onMouseDown);
     void readEvents();
 

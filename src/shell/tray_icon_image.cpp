@@ -34,8 +34,7 @@ QIcon tintedIcon(const Drawing& draw, const QColor& tint) {
 }
 
 QIcon svgIcon(QSvgRenderer& renderer, const QColor& tint) {
-    return tintedIcon([&renderer](QPainter& painter, const QRectF& area) { renderer.render(&painter, area); },
-                      tint);
+    return tintedIcon([&renderer](QPainter& painter, const QRectF& area) { renderer.render(&painter, area); }, tint);
 }
 
 QIcon lettersIcon(const QColor& tint) {
@@ -53,8 +52,7 @@ QIcon lettersIcon(const QColor& tint) {
 } // namespace
 
 TrayIconImage trayIconImage(const QColor& tint, const QString& glyphResource, const QString& symbolResource) {
-    if (QSvgRenderer glyph(glyphResource); glyph.isValid())
-        return {svgIcon(glyph, tint), TrayIconArtwork::menuBarIcon};
+    if (QSvgRenderer glyph(glyphResource); glyph.isValid()) return {svgIcon(glyph, tint), TrayIconArtwork::menuBarIcon};
     if (QSvgRenderer symbol(symbolResource); symbol.isValid())
         return {svgIcon(symbol, tint), TrayIconArtwork::trashCircleSymbol};
     return {lettersIcon(tint), TrayIconArtwork::letters};

@@ -11,11 +11,9 @@ UpdateCheckResult UpdateCheckResult::failure(QString reason) {
 
 UpdateCheckResult evaluateAppcast(const QString& currentVersion, QByteArrayView xml, const QUrl& feedUrl) {
     const auto items = parseAppcast(xml, feedUrl);
-    if (!items)
-        return UpdateCheckResult::failure(items.error());
+    if (!items) return UpdateCheckResult::failure(items.error());
     const auto newest = newestItem(*items);
-    if (!newest)
-        return UpdateCheckResult::failure(QStringLiteral("the feed lists no release"));
+    if (!newest) return UpdateCheckResult::failure(QStringLiteral("the feed lists no release"));
     if (compareVersions(newest->version.toStdString(), currentVersion.toStdString()) > 0)
         return {UpdateCheckResult::Outcome::newerVersion, newest->version, newest->downloadPage, {}};
     return {UpdateCheckResult::Outcome::upToDate, newest->version, {}, {}};

@@ -21,24 +21,19 @@ UpdateChecker::UpdateChecker(QString currentVersion, QObject* parent)
 UpdateChecker::~UpdateChecker() {
     // Going away mid-check: the completion belongs to a caller that may be gone too.
     completion_ = nullptr;
-    if (reply_)
-        reply_->abort();
+    if (reply_) reply_->abort();
 }
 
 bool UpdateChecker::check(const QUrl& feedUrl, Completion completion) {
-    if (isChecking())
-        return false;
+    if (isChecking()) return false;
     if (!isAllowedUpdateUrl(feedUrl)) {
-        const QString reason =
-            QStringLiteral("the update feed %1 is not an https address").arg(feedUrl.toString());
-        QTimer::singleShot(0, this, [completion = std::move(completion), reason] {
-            completion(UpdateCheckResult::failure(reason));
-        });
+        const QString reason = QStringLiteral("the update feed %1 is not an https address").arg(feedUrl.toString());
+        QTimer::singleShot(
+            0, this, [completion = std::move(completion), reason] { completion(UpdateCheckResult::failure(reason)); });
         return true;
     }
     QNetworkRequest request(feedUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Vantora/%1").arg(currentVersion_));
     request.setTransferTimeout(kTransferTimeoutMilliseconds);
@@ -51,8 +46,7 @@ bool UpdateChecker::check(const QUrl& feedUrl, Completion completion) {
         if (isAllowedUpdateUrl(target))
             emit reply->redirectAllowed();
         else
-            stop(QStringLiteral("the feed redirected to %1, which is not an https address")
-                     .arg(target.toString()));
+            stop(QStringLiteral("the feed redirected to %1, which is not an https address").arg(target.toString()));
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (received > kMaxFeedBytes || total > kMaxFeedBytes)
@@ -81,8 +75,7 @@ void UpdateChecker::finish() {
         result = UpdateCheckResult::failure(QStringLiteral("the feed server answered HTTP %1").arg(status));
     else
         result = evaluateAppcast(currentVersion_, reply->readAll(), reply->url());
-    if (auto completion = std::exchange(completion_, nullptr))
-        completion(result);
+    if (auto completion = std::exchange(completion_, nullptr)) completion(result);
 }
 
 } // namespace vantora

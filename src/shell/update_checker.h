@@ -17,7 +17,7 @@ namespace vantora {
 class UpdateChecker : public QObject {
     Q_OBJECT
 
-  public:
+public:
     using Completion = std::function<void(const UpdateCheckResult&)>;
 
     explicit UpdateChecker(QString currentVersion, QObject* parent = nullptr);
@@ -28,7 +28,7 @@ class UpdateChecker : public QObject {
     bool check(const QUrl& feedUrl, Completion completion);
     bool isChecking() const { return reply_ != nullptr; }
 
-  private:
+private:
     void stop(const QString& reason);
     void finish();
 

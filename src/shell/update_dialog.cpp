@@ -23,8 +23,7 @@ void UpdateDialog::present(const UpdateCheckResult& result) {
     case UpdateCheckResult::Outcome::upToDate:
         box->setIcon(QMessageBox::Information);
         box->setText(QStringLiteral("You're up to date"));
-        box->setInformativeText(
-            QStringLiteral("Vantora %1 is the newest version available.").arg(currentVersion_));
+        box->setInformativeText(QStringLiteral("Vantora %1 is the newest version available.").arg(currentVersion_));
         box->setStandardButtons(QMessageBox::Ok);
         break;
     case UpdateCheckResult::Outcome::newerVersion: {
@@ -38,8 +37,7 @@ void UpdateDialog::present(const UpdateCheckResult& result) {
         QObject::connect(open, &QPushButton::clicked, box, [page] {
             // The feed was checked already; checked again because this hands the address to
             // whatever the desktop opens it with.
-            if (isAllowedUpdateUrl(page))
-                QDesktopServices::openUrl(page);
+            if (isAllowedUpdateUrl(page)) QDesktopServices::openUrl(page);
         });
         break;
     }

@@ -12,7 +12,7 @@ namespace vantora {
 // that opens its download page in the browser, or why there is no answer. A new result replaces
 // the window still open from the last one.
 class UpdateDialog {
-  public:
+public:
     explicit UpdateDialog(QString currentVersion);
     ~UpdateDialog();
     UpdateDialog(const UpdateDialog&) = delete;
@@ -22,7 +22,7 @@ class UpdateDialog {
     // The window now open, if any.
     QMessageBox* window() const { return box_; }
 
-  private:
+private:
     QString currentVersion_;
     QPointer<QMessageBox> box_;
 };

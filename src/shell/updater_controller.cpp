@@ -2,8 +2,7 @@
 
 namespace vantora {
 
-UpdaterController::UpdaterController(QString currentVersion,
-                                     std::function<std::optional<std::string>()> feedAddress)
+UpdaterController::UpdaterController(QString currentVersion, std::function<std::optional<std::string>()> feedAddress)
     : feedAddress_(std::move(feedAddress)), dialog_(currentVersion), checker_(currentVersion) {}
 
 void UpdaterController::checkForUpdates() {

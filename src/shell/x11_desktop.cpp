@@ -5,6 +5,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <array>
 #include <string>
 
 namespace vantora {
@@ -32,36 +33,34 @@ bool isX11Session() {
     return applicationDisplay() != nullptr;
 }
 
-void showOnAllWorkspaces(QWindow& window) {
+void applyFloatingPanelHints(QWindow& window) {
     Display* display = applicationDisplay();
-    if (!display)
-        return;
+    if (!display) return;
     const auto id = static_cast<Window>(window.winId());
     const long allDesktops = 0xFFFFFFFF;
     XChangeProperty(display, id, atom(display, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&allDesktops), 1);
     // Qt adds its own states (above others) to this list when it maps the window.
-    const Atom sticky = atom(display, "_NET_WM_STATE_STICKY");
+    const std::array<Atom, 3> states{atom(display, "_NET_WM_STATE_STICKY"), atom(display, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                     atom(display, "_NET_WM_STATE_SKIP_PAGER")};
     XChangeProperty(display, id, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&sticky), 1);
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     XFlush(display);
 }
 
 std::optional<QColor> trayForegroundColor() {
     Display* display = applicationDisplay();
-    if (!display)
-        return std::nullopt;
+    if (!display) return std::nullopt;
     const Window tray = selectionOwner(display, "_NET_SYSTEM_TRAY_S");
-    if (tray == None)
-        return std::nullopt;
+    if (tray == None) return std::nullopt;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     // Twelve cardinals: foreground, error, warning and success colours, 16 bits per channel.
-    const int status = XGetWindowProperty(display, tray, atom(display, "_NET_SYSTEM_TRAY_COLORS"), 0, 12,
-                                          False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+    const int status = XGetWindowProperty(display, tray, atom(display, "_NET_SYSTEM_TRAY_COLORS"), 0, 12, False,
+                                          XA_CARDINAL, &type, &format, &count, &remaining, &data);
     std::optional<QColor> colour;
     if (status == Success && type == XA_CARDINAL && format == 32 && count >= 3) {
         // Format-32 properties arrive as an array of longs.
@@ -69,8 +68,7 @@ std::optional<QColor> trayForegroundColor() {
         colour = QColor::fromRgba64(static_cast<quint16>(channels[0]), static_cast<quint16>(channels[1]),
                                     static_cast<quint16>(channels[2]));
     }
-    if (data)
-        XFree(data);
+    if (data) XFree(data);
     return colour;
 }
 

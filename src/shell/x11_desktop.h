@@ -10,10 +10,10 @@ namespace vantora {
 // Whether the application talks to an X11 display.
 bool isX11Session();
 
-// Asks the window manager to keep `window` on every workspace (sticky, on desktop 0xFFFFFFFF).
-// Call while the window is hidden: window managers drop these hints when a window is withdrawn.
-// Does nothing outside X11.
-void showOnAllWorkspaces(QWindow& window);
+// Asks the window manager to keep the floating panel `window` on every workspace (sticky, on
+// desktop 0xFFFFFFFF) and out of taskbars and pagers. Call while the window is hidden: window
+// managers drop these hints when a window is withdrawn. Does nothing outside X11.
+void applyFloatingPanelHints(QWindow& window);
 
 // The foreground colour the X11 tray host asks its icons to use, when it says
 // (_NET_SYSTEM_TRAY_COLORS).

@@ -37,8 +37,7 @@ TEST(PanelPlacement, IsNotClampedToTheScreenAndCentresOnAPointWithoutSize) {
         {{2, 0, 20, 24}, {-147, 28}},     // left end
         {{640, 1060, 0, 0}, {481, 1064}}, // the pointer, when the icon's place is unknown
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(panelOrigin(c.icon, kPanelSize), c.origin) << c.icon.x();
+    for (const auto& c : cases) EXPECT_EQ(panelOrigin(c.icon, kPanelSize), c.origin) << c.icon.x();
 }
 
 TEST(OutsideClick, HidesOnlyAShownPanelForPointsOutsideItsHalfOpenFrame) {

@@ -15,8 +15,7 @@ int tintedPixelCount(const QIcon& icon, int size) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() < 64)
-                continue; // antialiased rims lose precision
+            if (pixel.alpha() < 64) continue; // antialiased rims lose precision
             ++visible;
             EXPECT_NEAR(pixel.red(), kTint.red(), 4) << x << "," << y;
             EXPECT_NEAR(pixel.green(), kTint.green(), 4) << x << "," << y;

@@ -64,8 +64,7 @@ TEST(UpdateUrl, AllowsHttpsAndLoopbackHttpOnly) {
         {"https://", false},
         {"appcast.xml", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isAllowedUpdateUrl(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(isAllowedUpdateUrl(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
 }
 
 TEST(Appcast, ReadsVersionsAndPagesAndLeavesOutUnusableItems) {
@@ -84,8 +83,7 @@ TEST(Appcast, ReadsVersionsAndPagesAndLeavesOutUnusableItems) {
 TEST(Appcast, ReportsMalformedXmlWithItsLine) {
     const auto items = parseAppcast(readTestFile("appcast_broken.xml"), kFeedUrl);
     ASSERT_FALSE(items.has_value());
-    EXPECT_TRUE(items.error().startsWith("the feed is not well-formed XML (line 7"))
-        << items.error().toStdString();
+    EXPECT_TRUE(items.error().startsWith("the feed is not well-formed XML (line 7")) << items.error().toStdString();
 }
 
 TEST(Appcast, ComparesTheNewestReleaseWithTheRunningVersion) {
@@ -112,8 +110,7 @@ TEST(Appcast, ComparesTheNewestReleaseWithTheRunningVersion) {
 }
 
 QByteArray httpResponse(int status, const QByteArray& body, const QByteArray& extraHeaders = {}) {
-    const std::map<int, QByteArray> reasons{
-        {200, "OK"}, {204, "No Content"}, {302, "Found"}, {404, "Not Found"}};
+    const std::map<int, QByteArray> reasons{{200, "OK"}, {204, "No Content"}, {302, "Found"}, {404, "Not Found"}};
     return "HTTP/1.1 " + QByteArray::number(status) + " " + reasons.at(status) +
            "\r\nContent-Type: application/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
@@ -121,28 +118,25 @@ QByteArray httpResponse(int status, const QByteArray& body, const QByteArray& ex
 
 // A web server on 127.0.0.1 that answers each path with a fixed response.
 class FeedServer {
-  public:
+public:
     explicit FeedServer(std::map<QByteArray, QByteArray> responses) : responses_(std::move(responses)) {
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection())
-                serve(socket);
+            while (QTcpSocket* socket = server_.nextPendingConnection()) serve(socket);
         });
     }
 
     QUrl url(const char* path) const {
-        return QUrl(
-            QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path)));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path)));
     }
     const QList<QByteArray>& requestedPaths() const { return requestedPaths_; }
 
-  private:
+private:
     void serve(QTcpSocket* socket) {
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             request_ += socket->readAll();
-            if (!request_.contains("\r\n\r\n"))
-                return;
+            if (!request_.contains("\r\n\r\n")) return;
             const QByteArray path = request_.split(' ').value(1);
             request_.clear();
             requestedPaths_.append(path);
@@ -178,10 +172,9 @@ TEST(UpdateChecker, FetchesTheFeedFromALoopbackServer) {
     const QByteArray feed = readTestFile("appcast.xml");
     FeedServer server({
         {"/appcast.xml", httpResponse(200, feed)},
-        {"/relative.xml",
-         httpResponse(200, "<rss><channel><item><sparkle:version "
-                           "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
-                           "3.0</sparkle:version><link>/releases/3.0</link></item></channel></rss>")},
+        {"/relative.xml", httpResponse(200, "<rss><channel><item><sparkle:version "
+                                            "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                                            "3.0</sparkle:version><link>/releases/3.0</link></item></channel></rss>")},
         {"/moved", httpResponse(302, {}, "Location: /appcast.xml\r\n")},
         {"/moved-away", httpResponse(302, {}, "Location: http://vantora.example/appcast.xml\r\n")},
         {"/not-xml", httpResponse(200, "<rss><channel><item>")},
@@ -197,16 +190,12 @@ TEST(UpdateChecker, FetchesTheFeedFromALoopbackServer) {
         {"/appcast.xml", Outcome::newerVersion, "1.10.0",
          QUrl("https://vantora.example/download/vantora-1.10.0.tar.gz")},
         {"/relative.xml", Outcome::newerVersion, "3.0", server.url("/releases/3.0")},
-        {"/moved", Outcome::newerVersion, "1.10.0",
-         QUrl("https://vantora.example/download/vantora-1.10.0.tar.gz")},
+        {"/moved", Outcome::newerVersion, "1.10.0", QUrl("https://vantora.example/download/vantora-1.10.0.tar.gz")},
         {"/moved-away",
          Outcome::failed,
          "the feed redirected to http://vantora.example/appcast.xml, which is not an https address",
          {}},
-        {"/not-xml",
-         Outcome::failed,
-         "the feed is not well-formed XML (line 1: Premature end of document.)",
-         {}},
+        {"/not-xml", Outcome::failed, "the feed is not well-formed XML (line 1: Premature end of document.)", {}},
         {"/empty-answer", Outcome::failed, "the feed server answered HTTP 204", {}},
         {"/huge", Outcome::failed, "the feed is larger than 1024 KB", {}},
     };
@@ -215,8 +204,7 @@ TEST(UpdateChecker, FetchesTheFeedFromALoopbackServer) {
         const auto result = runCheck(checker, server.url(c.path));
         ASSERT_TRUE(result.has_value()) << c.path;
         EXPECT_EQ(result->outcome, c.outcome) << c.path;
-        EXPECT_EQ(c.outcome == Outcome::failed ? result->reason : result->version, c.versionOrReason)
-            << c.path;
+        EXPECT_EQ(c.outcome == Outcome::failed ? result->reason : result->version, c.versionOrReason) << c.path;
         EXPECT_EQ(result->downloadPage, c.page) << c.path;
     }
 }

@@ -1,0 +1,144 @@
+#include "app_delegate.h"
+
+#include "inventory/cache_manager.h"
+#include "platform/log.h"
+#include "shell/outside_click.h"
+#include "shell/panel_placement.h"
+#include "shell/tray_icon_image.h"
+#include "shell/x11_desktop.h"
+#include "vantora_version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPalette>
+#include <cstdio>
+
+namespace vantora {
+
+AppDelegate::AppDelegate(std::shared_ptr<CacheManager> cacheManager, ShellEnvironment environment)
+    : cacheManager_(std::move(cacheManager)),
+      updaterController_(QString::fromLatin1(kVersion), environment.updateFeedAddress),
+      environment_(std::move(environment)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // An accessory: the panel is no main window, and closing a window never ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    hasTray_ = environment_.isTrayAvailable();
+    setupPanel();
+    setupStatusItem();
+    setupEventMonitor();
+    logLine("[Vantora] App launched");
+}
+
+void AppDelegate::applicationWillTerminate() {
+    eventMonitor_.reset();
+    logLine("[Vantora] App terminating");
+}
+
+void AppDelegate::setupPanel() {
+    const auto style = hasTray_ ? PanelWindow::Style::floating : PanelWindow::Style::ordinaryWindow;
+    panel_ = std::make_unique<PanelWindow>(style, QSizeF(panelWidth_, panelHeight_));
+    environment_.loadPanelContent(*panel_, [this] { quitClicked(); });
+    connect(panel_.get(), &PanelWindow::closedByWindowSystem, this, [this] {
+        // Only the ordinary window has a close button; a window manager closing the floating
+        // panel hides it like a click outside would.
+        if (panel_->style() == PanelWindow::Style::ordinaryWindow)
+            quitClicked();
+        else
+            cacheManager_->stopRefreshing();
+    });
+}
+
+void AppDelegate::setupStatusItem() {
+    if (!hasTray_) {
+        showWithoutTray();
+        return;
+    }
+    statusItem_ = std::make_unique<QSystemTrayIcon>();
+    const QColor tint = trayForegroundColor().value_or(QApplication::palette().color(QPalette::WindowText));
+    statusItem_->setIcon(trayIconImage(tint).icon);
+    statusItem_->setToolTip(QStringLiteral("Vantora"));
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
+    statusItem_->show();
+}
+
+void AppDelegate::showWithoutTray() {
+    std::fputs("vantora: no system tray is available; showing the panel as a window instead.\n", stderr);
+    panel_->show();
+    cacheManager_->startRefreshing();
+}
+
+void AppDelegate::setupEventMonitor() {
+    if (!hasTray_) return; // an ordinary window stays open until it is closed
+    eventMonitor_ = MouseDownMonitor::install([this] { handleMouseDown(QCursor::pos()); });
+    if (!eventMonitor_)
+        std::fputs("vantora: clicks outside the panel cannot be watched on this display; click the tray "
+                   "icon to hide the panel.\n",
+                   stderr);
+}
+
+void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Context: showContextMenu(); break;
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick: // the second of two quick clicks
+    case QSystemTrayIcon::Unknown: togglePanel(); break;
+    case QSystemTrayIcon::MiddleClick: break;
+    }
+}
+
+void AppDelegate::showContextMenu() {
+    QMenu menu;
+    QAction* check = menu.addAction(QStringLiteral("Check for Updates..."));
+    menu.addSeparator();
+    QAction* quit = menu.addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(check, &QAction::triggered, this, &AppDelegate::checkForUpdates);
+    connect(quit, &QAction::triggered, this, &AppDelegate::quitClicked);
+    const QRect icon = statusItem_->geometry();
+    // Returns once the menu has closed; the next click on the icon comes here again.
+    menu.exec(icon.isValid() ? QPoint(icon.left(), icon.bottom() + 1) : QCursor::pos());
+}
+
+void AppDelegate::togglePanel() {
+    if (panel_->isVisible())
+        hidePanel();
+    else
+        openPanel();
+}
+
+void AppDelegate::openPanel() {
+    if (!statusItem_) return;
+    const QRect icon = statusItem_->geometry();
+    // The D-Bus tray protocol does not tell where the icon is; it was just clicked, so the
+    // pointer is on it.
+    const QRectF anchor = icon.isValid() ? QRectF(icon) : QRectF(QCursor::pos(), QSizeF(0, 0));
+    panel_->showAt(panelOrigin(anchor, QSizeF(panelWidth_, panelHeight_)));
+    cacheManager_->startRefreshing();
+}
+
+void AppDelegate::hidePanel() {
+    cacheManager_->stopRefreshing();
+    panel_->hide();
+}
+
+void AppDelegate::handleMouseDown(QPointF point) {
+    // A click on one of our own windows (the tray icon, the panel, the menu, a dialog) went to
+    // this application, not to another one.
+    if (QGuiApplication::topLevelAt(point.toPoint())) return;
+    if (isOutsideClick(panel_->isVisible(), QRectF(panel_->geometry()), point)) hidePanel();
+}
+
+void AppDelegate::checkForUpdates() {
+    updaterController_.checkForUpdates();
+}
+
+void AppDelegate::quitClicked() {
+    QCoreApplication::quit();
+}
+
+} // namespace vantora

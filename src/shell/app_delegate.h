@@ -1,0 +1,73 @@
+#pragma once
+
+#include "shell/mouse_down_monitor.h"
+#include "shell/panel_window.h"
+#include "shell/updater_controller.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantora {
+
+class CacheManager;
+
+// What the tray application takes from outside.
+struct ShellEnvironment {
+    // Fills the panel window with its view, once; `onQuit` ends the application.
+    std::function<void(PanelWindow& panel, std::function<void()> onQuit)> loadPanelContent;
+    // The configured update feed address, read at each check.
+    std::function<std::optional<std::string>()> updateFeedAddress;
+    std::function<bool()> isTrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+};
+
+// The application delegate: creates the panel, the tray icon and the outside-click monitor at
+// launch, dispatches clicks on the tray icon, and shows and hides the panel. One exists for the
+// whole run.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    AppDelegate(std::shared_ptr<CacheManager> cacheManager, ShellEnvironment environment);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    void togglePanel();
+    void openPanel();
+    void hidePanel();
+    // A mouse-down somewhere on the screen, at `point`: hides the shown panel when it landed
+    // outside it, in another application.
+    void handleMouseDown(QPointF point);
+    void checkForUpdates();
+    void quitClicked();
+
+    PanelWindow* panel() const { return panel_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    const UpdaterController& updaterController() const { return updaterController_; }
+
+private:
+    void setupPanel();
+    void setupStatusItem();
+    void setupEventMonitor();
+    void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
+    void showContextMenu();
+    void showWithoutTray();
+
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<PanelWindow> panel_;
+    std::unique_ptr<MouseDownMonitor> eventMonitor_;
+    std::shared_ptr<CacheManager> cacheManager_;
+    UpdaterController updaterController_;
+    const double panelWidth_ = 318;
+    const double panelHeight_ = 380;
+    ShellEnvironment environment_;
+    bool hasTray_ = false;
+};
+
+} // namespace vantora

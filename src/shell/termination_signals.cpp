@@ -1,0 +1,58 @@
+#include "termination_signals.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vantora {
+namespace {
+
+constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+
+// The handler may only write to a descriptor; it wakes the event loop through this pipe.
+volatile std::sig_atomic_t gWakeDescriptor = -1;
+
+void onSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(gWakeDescriptor, &byte, 1);
+    errno = savedErrno;
+}
+
+std::array<int, 2> makePipe() {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
+    return ends;
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals() : pipe_(makePipe()), notifier_(pipe_[0], QSocketNotifier::Read) {
+    gWakeDescriptor = pipe_[1];
+    connect(&notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (const int number : kSignals) std::signal(number, SIG_DFL);
+    gWakeDescriptor = -1;
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+}
+
+void TerminationSignals::drain() {
+    std::array<char, 64> bytes{};
+    while (::read(pipe_[0], bytes.data(), bytes.size()) > 0) {
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace vantora
