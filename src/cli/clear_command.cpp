@@ -1,5 +1,6 @@
 #include "cli/clear_command.h"
 
+#include "backend/purge_reporter.h"
 #include "cleanup/cleanup_plan.h"
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
@@ -15,6 +16,8 @@
 
 namespace vantora {
 namespace {
+
+constexpr std::chrono::seconds kReportGrace{5};
 
 const AdobeApp* findApp(const PublishedState& state, const std::string& typed) {
     const std::string wanted = lowerCased(typed);
@@ -131,23 +134,35 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     }
     if (command.dryRun) return dryRun(items, command.json);
 
+    // The clear is reported exactly as the panel reports it; the report never decides the
+    // exit status, and waits only a few seconds before the program ends.
+    ConvexClient client(session.mainQueue());
+    PurgeReporter reporter(client, readSettings(settingsFilePath(), std::cerr));
     ProgressPrinter printer;
     bool started = false;
-    std::uint64_t removedBytes = 0;
-    const auto done = [&](std::uint64_t bytes) { removedBytes = bytes; };
     session.run(
         [&] {
             switch (command.target) {
             case ClearCommand::Target::app:
-                if (app) manager.purgeAppCaches(*app, [&](const std::string&, std::uint64_t bytes) { done(bytes); });
+                if (!app) break;
+                manager.purgeAppCaches(*app, [&](const std::string& appName, std::uint64_t bytes) {
+                    reporter.reportPurge(bytes, purgeAppAction, appName);
+                });
                 break;
-            case ClearCommand::Target::shared: manager.purge(state.sharedCaches, "Shared cache", done); break;
-            case ClearCommand::Target::all: manager.purgeAll(done); break;
+            case ClearCommand::Target::shared:
+                manager.purge(state.sharedCaches, "Shared cache", [&](std::uint64_t bytes) {
+                    reporter.reportPurge(bytes, purgeSharedAction, sharedCacheAppName);
+                });
+                break;
+            case ClearCommand::Target::all:
+                manager.purgeAll([&](std::uint64_t bytes) { reporter.reportPurge(bytes, purgeAllAction, allAppName); });
+                break;
             }
             started = state.isClearing;
         },
         [&] { return !state.isClearing; }, [&] { printer.show(state.cleanupProgress); });
     printer.end();
+    client.waitForIdle(kReportGrace);
 
     if (!started) {
         const std::string what = app ? app->appName : command.target == ClearCommand::Target::shared ? "the shared caches"
@@ -163,7 +178,6 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
             std::printf("Nothing to clear for %s.\n", what.c_str());
         return 0;
     }
-    (void)removedBytes;
     if (command.json) {
         std::printf("%s\n", nlohmann::json{{"progress", progressJson(state.cleanupProgress)},
                                            {"lastResult", state.lastResult},

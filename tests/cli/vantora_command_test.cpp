@@ -1,3 +1,4 @@
+#include "backend/http_test_server.h"
 #include "platform/process_launcher.h"
 #include "support/temp_home.h"
 
@@ -133,6 +134,45 @@ TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
     const Outcome run = vantora(home, "clear --app Photoshop");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("p.bin: Permission denied"), std::string::npos) << run.output;
+}
+
+TEST_F(VantoraCommand, ReportsEachKindOfClearToTheBackendLikeThePanel) {
+    const struct {
+        const char* arguments;
+        const char* action;
+        const char* appName;
+        std::uint64_t bytes;
+    } cases[] = {
+        {"clear --app ae", "purge_app", "After Effects", 5 * kMB},
+        {"clear --shared", "purge_shared", "Shared Cache", 5 * kMB},
+        {"clear --all", "purge_all", "All", 2 * kMB}, // what the first two left
+    };
+    for (const auto& c : cases) {
+        testing::HttpTestServer server({200, R"({"value":null})"});
+        home.writeFile(".config/vantora/settings.json",
+                       R"({"backendBaseURL": ")" + server.origin() + R"(", "userId": "user-7"})");
+        const Outcome run = vantora(home, c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        ASSERT_TRUE(server.waitForRequests(1)) << c.arguments;
+        const auto request = server.requests().at(0);
+        EXPECT_EQ(request.target, "/api/mutation");
+        const auto body = nlohmann::json::parse(request.body);
+        EXPECT_EQ(body["path"], "history:logPurge");
+        EXPECT_EQ(body["args"], (nlohmann::json{{"userId", "user-7"},
+                                                {"action", c.action},
+                                                {"appName", c.appName},
+                                                {"bytesCleared", c.bytes}}))
+            << c.arguments;
+    }
+}
+
+TEST_F(VantoraCommand, AFailedReportLeavesTheClearsResultAlone) {
+    testing::RefusingPort refusing;
+    home.writeFile(".config/vantora/settings.json",
+                   R"({"backendBaseURL": ")" + refusing.origin() + R"(", "userId": "user-7"})");
+    const Outcome run = vantora(home, "clear --app Photoshop");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
 }
 
 } // namespace
