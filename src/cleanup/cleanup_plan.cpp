@@ -80,7 +80,9 @@ CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress)
     const auto onError = [&](std::string_view path, PosixError error, WalkFailure) {
         recordProblem(path, error);
     };
-    walkDirectoryTree(item.path, {onEntry, onError});
+    // The walk starts from the pinned descriptor, so it lists the very folder the removals will
+    // reach, even if the path was swapped for another folder meanwhile.
+    walkDirectoryTree(root.descriptor(), item.path, {onEntry, onError});
 
     plan.files = exactVector(files);
     plan.directories = exactVector(directories);

@@ -89,13 +89,23 @@ PosixResult<EntryStatus> statNoFollow(const std::string& path) {
     return EntryStatus{kind, kind == EntryKind::regularFile && info.st_size > 0 ? std::uint64_t(info.st_size) : 0};
 }
 
-bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers) {
-    auto rootDir = openDirectory(AT_FDCWD, root.c_str(), O_NOFOLLOW);
-    if (!rootDir) {
-        handlers.onError(root, rootDir.error(), WalkFailure::openDirectory);
-        return false;
-    }
+namespace {
 
+// Opens a stream of its own on a folder the caller holds open, from its first entry.
+PosixResult<DirHandle> reopenDirectory(int descriptor) {
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(PosixError::fromErrno());
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const auto error = PosixError::fromErrno();
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    ::rewinddir(dir); // the duplicate shares the reading position with the caller's descriptor
+    return DirHandle(dir);
+}
+
+bool walkOpenTree(DirHandle rootDir, const std::string& root, const WalkHandlers& handlers) {
     // One open folder per level; `path` grows and shrinks with the stack.
     struct Level {
         DirHandle dir;
@@ -103,7 +113,7 @@ bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers) {
     };
     std::vector<Level> stack;
     std::string path = root;
-    stack.push_back({std::move(*rootDir), path.size()});
+    stack.push_back({std::move(rootDir), path.size()});
     const std::size_t relativeStart = root.size() + 1;
 
     while (!stack.empty()) {
@@ -142,6 +152,26 @@ bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers) {
         stack.push_back({std::move(*child), path.size()});
     }
     return true;
+}
+
+} // namespace
+
+bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers) {
+    auto rootDir = openDirectory(AT_FDCWD, root.c_str(), O_NOFOLLOW);
+    if (!rootDir) {
+        handlers.onError(root, rootDir.error(), WalkFailure::openDirectory);
+        return false;
+    }
+    return walkOpenTree(std::move(*rootDir), root, handlers);
+}
+
+bool walkDirectoryTree(int rootDescriptor, const std::string& root, const WalkHandlers& handlers) {
+    auto rootDir = reopenDirectory(rootDescriptor);
+    if (!rootDir) {
+        handlers.onError(root, rootDir.error(), WalkFailure::openDirectory);
+        return false;
+    }
+    return walkOpenTree(std::move(*rootDir), root, handlers);
 }
 
 } // namespace vantora

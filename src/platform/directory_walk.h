@@ -53,4 +53,9 @@ struct WalkHandlers {
 // goes on. Returns false only when the root could not be opened (after reporting it).
 bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers);
 
+// The same walk below a folder that is already open: the walk lists exactly that folder, even
+// if its path now names another one. `root` is the path text the entries are reported under;
+// the descriptor stays the caller's.
+bool walkDirectoryTree(int rootDescriptor, const std::string& root, const WalkHandlers& handlers);
+
 } // namespace vantora

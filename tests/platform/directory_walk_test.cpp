@@ -2,6 +2,9 @@
 #include "support/temp_home.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -104,6 +107,29 @@ TEST(DirectoryWalk, RefusesARootThatIsALinkOrMissing) {
         ASSERT_EQ(seen.errors.size(), 1u) << root;
         EXPECT_EQ(seen.errors[0].first, root);
     }
+}
+
+TEST(DirectoryWalk, FromAnOpenFolderListsThatFolderEvenAfterItsPathWasSwapped) {
+    TempHome home;
+    home.makeFile("root/pinned.bin", 1);
+    home.makeFile("other/impostor.bin", 1);
+    const int pinned = ::open(home.at("root").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(pinned, 0);
+    std::filesystem::rename(home.at("root"), home.at("moved"));
+    std::filesystem::rename(home.at("other"), home.at("root"));
+
+    Seen seen;
+    walkDirectoryTree(pinned, home.at("root"),
+                      {[&](const WalkEntry& entry) {
+                           seen.order.emplace_back(entry.relativePath);
+                           return WalkDecision::proceed;
+                       },
+                       [&](std::string_view path, PosixError, WalkFailure where) {
+                           seen.errors.emplace_back(std::string(path), where);
+                       }});
+    ::close(pinned);
+    EXPECT_EQ(seen.order, std::vector<std::string>{"pinned.bin"});
+    EXPECT_TRUE(seen.errors.empty());
 }
 
 TEST(ListDirectory, ListsKindsWithoutFollowingLinksAndFailsOnMissingFolders) {
