@@ -14,8 +14,7 @@ std::string joinedLines(const std::vector<std::string>& first, const std::vector
     std::string joined;
     for (const auto* lines : {&first, &second})
         for (const auto& line : *lines) {
-            if (!joined.empty())
-                joined += '\n';
+            if (!joined.empty()) joined += '\n';
             joined += line;
         }
     return joined;
@@ -23,8 +22,7 @@ std::string joinedLines(const std::vector<std::string>& first, const std::vector
 
 // The current path is the item itself or lies inside it; a mere shared prefix does not count.
 bool isAtOrInside(const std::string& current, const std::string& itemPath) {
-    if (!current.starts_with(itemPath))
-        return false;
+    if (!current.starts_with(itemPath)) return false;
     return current.size() == itemPath.size() || current[itemPath.size()] == '/';
 }
 
@@ -32,22 +30,19 @@ bool isAtOrInside(const std::string& current, const std::string& itemPath) {
 
 std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items) {
     std::uint64_t total = 0;
-    for (const auto& item : items)
-        total += item.size;
+    for (const auto& item : items) total += item.size;
     return total;
 }
 
 std::uint64_t totalCacheSize(const PublishedState& state) {
     std::uint64_t total = cacheItemsTotal(state.sharedCaches);
-    for (const auto& app : state.apps)
-        total += cacheItemsTotal(app.cacheItems);
+    for (const auto& app : state.apps) total += cacheItemsTotal(app.cacheItems);
     return total;
 }
 
 bool sizeIsBeingMeasured(const PublishedState& state) {
     const CleanupPhase phase = state.cleanupProgress.phase;
-    if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying)
-        return true;
+    if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying) return true;
     const bool nothingMeasured = totalCacheSize(state) == 0;
     return nothingMeasured && (state.isClearing || !state.hasCompletedScan);
 }
@@ -71,37 +66,29 @@ bool refreshIsDisabled(const PublishedState& state) {
 std::vector<BarSegment> barSegments(const PublishedState& state) {
     std::vector<BarSegment> segments;
     const std::uint64_t total = totalCacheSize(state);
-    if (total == 0)
-        return segments;
+    if (total == 0) return segments;
     const auto whole = static_cast<double>(total);
     const auto append = [&](const std::vector<CacheItem>& items, std::string_view key) {
         const std::uint64_t size = cacheItemsTotal(items);
-        if (size > 0)
-            segments.push_back({static_cast<double>(size) / whole, palette::accentColor(key)});
+        if (size > 0) segments.push_back({static_cast<double>(size) / whole, palette::accentColor(key)});
     };
-    for (const auto& app : state.apps)
-        append(app.cacheItems, app.shortName);
+    for (const auto& app : state.apps) append(app.cacheItems, app.shortName);
     append(state.sharedCaches, kSharedRowKey);
     return segments;
 }
 
 std::vector<double> segmentWidths(const std::vector<double>& fractions, double barWidth) {
     std::vector<double> widths;
-    if (fractions.empty())
-        return widths;
+    if (fractions.empty()) return widths;
     const double gaps = kBarSegmentSpacing * static_cast<double>(fractions.size() - 1);
-    for (double fraction : fractions)
-        widths.push_back(std::max((barWidth - gaps) * fraction, kBarMinimumSegmentWidth));
+    for (double fraction : fractions) widths.push_back(std::max((barWidth - gaps) * fraction, kBarMinimumSegmentWidth));
     return widths;
 }
 
 StatusArea statusArea(const PublishedState& state) {
-    if (state.isClearing)
-        return StatusArea::cleanupStatus;
-    if (state.showsScanActivity)
-        return StatusArea::scanActivity;
-    if (!state.lastResult.empty() || !state.scanWarnings.empty())
-        return StatusArea::resultLine;
+    if (state.isClearing) return StatusArea::cleanupStatus;
+    if (state.showsScanActivity) return StatusArea::scanActivity;
+    if (!state.lastResult.empty() || !state.scanWarnings.empty()) return StatusArea::resultLine;
     return StatusArea::nothing;
 }
 
@@ -114,10 +101,8 @@ bool showsProgressBar(const CleanupProgress& progress) {
 }
 
 double progressFraction(const CleanupProgress& progress) {
-    if (progress.totalBytes == 0 || !progress.remainingBytes)
-        return 0.0;
-    const double left =
-        static_cast<double>(*progress.remainingBytes) / static_cast<double>(progress.totalBytes);
+    if (progress.totalBytes == 0 || !progress.remainingBytes) return 0.0;
+    const double left = static_cast<double>(*progress.remainingBytes) / static_cast<double>(progress.totalBytes);
     return std::min(1.0, std::max(0.0, 1.0 - left));
 }
 
@@ -167,23 +152,19 @@ std::string rowTooltip(RowKind kind, const std::vector<CacheItem>& items) {
         return "No persistent disk cache found. Scratch disks and project files are excluded.";
     std::string tooltip;
     for (const auto& item : items) {
-        if (!tooltip.empty())
-            tooltip += '\n';
+        if (!tooltip.empty()) tooltip += '\n';
         tooltip += item.name + ": " + item.path;
     }
     return tooltip;
 }
 
-TrailingControl trailingControl(const PublishedState& state, const std::vector<CacheItem>& items,
-                                bool isHovering) {
+TrailingControl trailingControl(const PublishedState& state, const std::vector<CacheItem>& items, bool isHovering) {
     if (state.isClearing) {
         const std::string& current = state.cleanupProgress.currentPath;
-        if (std::ranges::any_of(items,
-                                [&](const CacheItem& item) { return isAtOrInside(current, item.path); }))
+        if (std::ranges::any_of(items, [&](const CacheItem& item) { return isAtOrInside(current, item.path); }))
             return TrailingControl::spinner;
     }
-    if (cacheItemsTotal(items) == 0 || !isHovering)
-        return TrailingControl::nothing;
+    if (cacheItemsTotal(items) == 0 || !isHovering) return TrailingControl::nothing;
     return TrailingControl::clearPill;
 }
 
@@ -193,19 +174,15 @@ std::string rowSizeText(const std::vector<CacheItem>& items, bool sizeIsPending)
 
 std::vector<PanelRow> panelRows(const PublishedState& state, const SizePendingTest& isSizePending) {
     std::vector<PanelRow> rows;
-    const auto append = [&](std::string key, RowKind kind, std::string name,
-                            const std::vector<CacheItem>& items) {
+    const auto append = [&](std::string key, RowKind kind, std::string name, const std::vector<CacheItem>& items) {
         const Rgba accent = palette::accentColor(key);
         rows.push_back({std::move(key), kind, std::move(name), accent, rowTooltip(kind, items),
                         rowSizeText(items, isSizePending(items)), trailingControl(state, items, false),
                         trailingControl(state, items, true), state.isClearing, true});
     };
-    for (const auto& app : state.apps)
-        append(app.shortName, RowKind::app, app.appName, app.cacheItems);
-    if (!state.sharedCaches.empty())
-        append(kSharedRowKey, RowKind::shared, "Shared cache", state.sharedCaches);
-    if (!rows.empty())
-        rows.back().showsDivider = false;
+    for (const auto& app : state.apps) append(app.shortName, RowKind::app, app.appName, app.cacheItems);
+    if (!state.sharedCaches.empty()) append(kSharedRowKey, RowKind::shared, "Shared cache", state.sharedCaches);
+    if (!rows.empty()) rows.back().showsDivider = false;
     return rows;
 }
 

@@ -87,8 +87,7 @@ inline constexpr const char* kSharedRowKey = "Shared";
 // "name: path" per item; the fixed hint for an application without caches.
 std::string rowTooltip(RowKind kind, const std::vector<CacheItem>& items);
 // Spinner while one of the items is being worked on, else the pill on hover over a non-empty row.
-TrailingControl trailingControl(const PublishedState& state, const std::vector<CacheItem>& items,
-                                bool isHovering);
+TrailingControl trailingControl(const PublishedState& state, const std::vector<CacheItem>& items, bool isHovering);
 // Lower case ("1.50 gb", "0 b"), or "checking" while a clear re-measures the items.
 std::string rowSizeText(const std::vector<CacheItem>& items, bool sizeIsPending);
 

@@ -45,8 +45,7 @@ TEST(SummaryHeader, ReadsDashesOnlyWhileSomethingIsStillBeingMeasured) {
         state.hasCompletedScan = c.hasCompletedScan;
         state.isClearing = c.isClearing;
         state.cleanupProgress.phase = c.phase;
-        if (c.total > 0)
-            state.sharedCaches = {item("/s/a", c.total)};
+        if (c.total > 0) state.sharedCaches = {item("/s/a", c.total)};
         EXPECT_EQ(sizeIsBeingMeasured(state), c.measured) << c.what;
         EXPECT_EQ(headerAmountText(state), c.measured ? "--" : std::to_string(c.total)) << c.what;
         EXPECT_EQ(headerUnitText(state), "B") << c.what;
@@ -97,8 +96,7 @@ TEST(SizeBar, SplitsTheBarWithoutItsGapsAndKeepsTheMinimumWidth) {
     PublishedState state;
     state.apps = {app("Ae", {item("/a", 3 * kGiB)}), app("Pr", {item("/p", kGiB)})};
     std::vector<double> fractions;
-    for (const auto& segment : barSegments(state))
-        fractions.push_back(segment.fraction);
+    for (const auto& segment : barSegments(state)) fractions.push_back(segment.fraction);
     EXPECT_EQ(fractions, (std::vector<double>{0.75, 0.25}));
     EXPECT_EQ(segmentWidths(fractions, 300), (std::vector<double>{223.5, 74.5}));
 
@@ -119,10 +117,8 @@ TEST(StatusArea, ShowsTheFirstVariantWhoseConditionHolds) {
         bool hasWarning;
         StatusArea expected;
     } cases[] = {
-        {true, true, "done", true, StatusArea::cleanupStatus},
-        {false, true, "done", true, StatusArea::scanActivity},
-        {false, false, "done", false, StatusArea::resultLine},
-        {false, false, "", true, StatusArea::resultLine},
+        {true, true, "done", true, StatusArea::cleanupStatus}, {false, true, "done", true, StatusArea::scanActivity},
+        {false, false, "done", false, StatusArea::resultLine}, {false, false, "", true, StatusArea::resultLine},
         {false, false, "", false, StatusArea::nothing},
     };
     for (const auto& c : cases) {
@@ -130,8 +126,7 @@ TEST(StatusArea, ShowsTheFirstVariantWhoseConditionHolds) {
         state.isClearing = c.isClearing;
         state.showsScanActivity = c.showsScanActivity;
         state.lastResult = c.lastResult;
-        if (c.hasWarning)
-            state.scanWarnings = {"/w: Permission denied"};
+        if (c.hasWarning) state.scanWarnings = {"/w: Permission denied"};
         EXPECT_EQ(statusArea(state), c.expected) << c.isClearing << c.showsScanActivity << c.lastResult;
     }
 }
@@ -241,8 +236,7 @@ TEST(Rows, SizeTextIsLowerCaseOrCheckingWhilePending) {
         {{item("/a", 2480 * kMiB)}, false, "2.42 gb"},
         {{item("/a", kGiB)}, true, "checking"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rowSizeText(c.items, c.pending), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(rowSizeText(c.items, c.pending), c.expected);
 }
 
 TEST(Rows, TrailingControlIsTheSpinnerForTheFoldersAtWorkElseThePillOnHover) {
@@ -265,8 +259,7 @@ TEST(Rows, TrailingControlIsTheSpinnerForTheFoldersAtWorkElseThePillOnHover) {
         PublishedState state;
         state.isClearing = c.isClearing;
         state.cleanupProgress.currentPath = c.currentPath;
-        EXPECT_EQ(trailingControl(state, items, c.hovering), c.expected)
-            << c.currentPath << " " << c.hovering;
+        EXPECT_EQ(trailingControl(state, items, c.hovering), c.expected) << c.currentPath << " " << c.hovering;
     }
     PublishedState idle;
     EXPECT_EQ(trailingControl(idle, {item("/x/Empty", 0)}, true), TrailingControl::nothing);
@@ -291,8 +284,8 @@ TEST(Rows, ListsApplicationsThenSharedCachesWithDividersBetweenRows) {
 
     state.sharedCaches = {{"Media Cache", "/s/Media Cache", 5}};
     state.isClearing = true;
-    rows = panelRows(
-        state, [](const std::vector<CacheItem>& items) { return items.size() == 1 && items[0].size == 5; });
+    rows =
+        panelRows(state, [](const std::vector<CacheItem>& items) { return items.size() == 1 && items[0].size == 5; });
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3].key, kSharedRowKey);
     EXPECT_EQ(rows[3].kind, RowKind::shared);
@@ -301,9 +294,9 @@ TEST(Rows, ListsApplicationsThenSharedCachesWithDividersBetweenRows) {
     EXPECT_EQ(rows[3].tooltip, "Media Cache: /s/Media Cache");
     EXPECT_EQ(rows[3].sizeText, "checking");
     EXPECT_TRUE(rows[3].clearIsDisabled);
-    EXPECT_EQ((std::vector<bool>{rows[0].showsDivider, rows[1].showsDivider, rows[2].showsDivider,
-                                 rows[3].showsDivider}),
-              (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(
+        (std::vector<bool>{rows[0].showsDivider, rows[1].showsDivider, rows[2].showsDivider, rows[3].showsDivider}),
+        (std::vector<bool>{true, true, true, false}));
 }
 
 } // namespace
