@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vantora
+
+// One row of the list, for an application or for the shared caches (the two differ only in what
+// the model puts in the roles and in what a click clears): colour tag, name with the folders as
+// its tooltip, spinner or "clear" pill, and the size. An inset divider follows when asked.
+Item {
+    id: row
+
+    required property string key
+    required property bool isShared
+    required property string name
+    required property color accent
+    required property string tooltip
+    required property string sizeText
+    required property string controlWhenIdle
+    required property string controlWhenHovered
+    required property bool clearIsDisabled
+    required property bool showsDivider
+
+    readonly property bool isHovering: hover.hovered
+    readonly property string trailingControl: isHovering ? controlWhenHovered : controlWhenIdle
+
+    signal clearClicked
+
+    objectName: "row-" + key
+    readonly property real bodyHeight: content.implicitHeight + 24
+    implicitHeight: bodyHeight + (showsDivider ? divider.height : 0)
+
+    HoverHandler {
+        id: hover
+    }
+    Rectangle {
+        id: body
+        width: parent.width
+        height: row.bodyHeight
+        color: row.isHovering ? Theme.hoverRowBg : "transparent"
+        Behavior on color {
+            ColorAnimation { duration: 150; easing.type: Easing.InOutQuad }
+        }
+    }
+    RowLayout {
+        id: content
+        anchors { left: parent.left; right: parent.right; leftMargin: 18; rightMargin: 18 }
+        anchors.verticalCenter: body.verticalCenter
+        spacing: 10
+
+        Rectangle {
+            Layout.preferredWidth: 5
+            Layout.preferredHeight: 18
+            radius: width / 2
+            color: row.accent
+        }
+        Text {
+            objectName: "name"
+            text: row.name
+            color: Theme.textPrimary
+            font.pixelSize: 15
+            ToolTip.text: row.tooltip
+            ToolTip.visible: nameHover.hovered && row.tooltip !== ""
+            ToolTip.delay: 600
+
+            HoverHandler {
+                id: nameHover
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        Spinner {
+            objectName: "spinner"
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            visible: row.trailingControl === "spinner"
+            scaleFactor: 0.35
+        }
+        // The pill may be taller than the text; it overhangs the row's padding rather than
+        // making the row grow while it shows.
+        Item {
+            objectName: "clearPillSlot"
+            Layout.preferredWidth: pill.implicitWidth
+            Layout.preferredHeight: 0
+            opacity: row.trailingControl === "clearPill" ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: 150; easing.type: Easing.InOutQuad }
+            }
+
+            ClearPill {
+                id: pill
+                objectName: "clearPill"
+                anchors.centerIn: parent
+                disabled: row.clearIsDisabled
+                onClicked: row.clearClicked()
+            }
+        }
+        Text {
+            objectName: "size"
+            Layout.preferredWidth: 68
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            color: Theme.textSecondary
+            font.pixelSize: 14
+        }
+    }
+    Rectangle {
+        id: divider
+        objectName: "divider"
+        anchors { left: parent.left; right: parent.right; leftMargin: 18; rightMargin: 18 }
+        y: row.bodyHeight
+        height: 0.5
+        visible: row.showsDivider
+        color: Theme.dividerColor
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vantora
+
+// The running clear: its phase title with the elapsed seconds, the green progress bar with the
+// removed figures (or the checked figures while measuring and verifying), and the path at hand.
+ColumnLayout {
+    id: status
+
+    required property PanelModel model
+
+    spacing: 5
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        Text {
+            objectName: "cleanupTitle"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            elide: Text.ElideRight
+            text: status.model.cleanupTitle
+            color: Theme.textSecondary
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "elapsed"
+            Layout.leftMargin: 4
+            text: status.model.elapsedText
+            color: Theme.textMuted
+            font.pixelSize: 11
+        }
+    }
+    Rectangle {
+        objectName: "progressBar"
+        readonly property real value: status.model.progressFraction
+        Layout.fillWidth: true
+        Layout.preferredHeight: 4
+        visible: status.model.showsProgressBar
+        radius: 2
+        color: Theme.pillBg
+
+        Rectangle {
+            width: parent.width * parent.value
+            height: parent.height
+            radius: parent.radius
+            color: Theme.successGreen
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        visible: status.model.showsProgressBar
+        spacing: 8
+
+        Text {
+            objectName: "removedBytes"
+            text: status.model.removedBytesText
+            color: Theme.textSecondary
+            font.pixelSize: 11
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 4
+        }
+        Text {
+            objectName: "removedFiles"
+            text: status.model.removedFilesText
+            color: Theme.textSecondary
+            font.pixelSize: 11
+        }
+    }
+    Text {
+        objectName: "checked"
+        visible: !status.model.showsProgressBar
+        text: status.model.checkedText
+        color: Theme.textSecondary
+        font.pixelSize: 11
+    }
+    Text {
+        objectName: "cleanupPath"
+        Layout.fillWidth: true
+        elide: Text.ElideMiddle
+        maximumLineCount: 1
+        text: status.model.cleanupPath
+        color: Theme.textMuted
+        font.pixelSize: 10
+        ToolTip.text: text
+        ToolTip.visible: pathHover.hovered && text !== ""
+        ToolTip.delay: 600
+
+        HoverHandler {
+            id: pathHover
+        }
+    }
+}

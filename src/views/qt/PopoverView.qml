@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantora
+
+// The panel's one root view, 318 × 380: the summary header, a divider, the list of rows, a
+// flexible space, the status area and the footer. It asks for a scan each time it appears.
+PanelBackground {
+    id: root
+
+    required property PanelModel model
+    readonly property bool isShown: Window.window !== null && Window.window.visible
+
+    width: 318
+    height: 380
+
+    onIsShownChanged: if (isShown) model.refresh()
+    Component.onCompleted: if (isShown) model.refresh()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SummaryHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.topMargin: 18
+            Layout.bottomMargin: 14
+            model: root.model
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 0.5
+            color: Theme.dividerColor
+        }
+        Flickable {
+            id: list
+            objectName: "list"
+            Layout.fillWidth: true
+            // As tall as its rows while they fit; the flexible space below takes the rest.
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            Layout.maximumHeight: contentHeight
+            contentHeight: rows.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: rows
+                width: list.width
+
+                Repeater {
+                    model: root.model.rows
+                    delegate: CacheRow {
+                        id: entry
+                        width: root.width
+                        onClearClicked: entry.isShared ? root.model.clearShared() : root.model.clearApp(entry.key)
+                    }
+                }
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        CleanupStatus {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.topMargin: 8
+            visible: root.model.statusArea === "cleanupStatus"
+            model: root.model
+        }
+        ScanActivity {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            visible: root.model.statusArea === "scanActivity"
+            model: root.model
+        }
+        ResultLine {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            visible: root.model.statusArea === "resultLine"
+            model: root.model
+        }
+        Footer {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            model: root.model
+        }
+    }
+}

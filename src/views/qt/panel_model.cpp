@@ -1,0 +1,152 @@
+#include "views/qt/panel_model.h"
+
+#include "vantora_version.h"
+#include "views/qt/qt_colour.h"
+#include "views/view_logic.h"
+
+#include <QVariantMap>
+#include <algorithm>
+
+namespace vantora {
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString statusAreaName(StatusArea area) {
+    switch (area) {
+    case StatusArea::nothing: return QStringLiteral("nothing");
+    case StatusArea::cleanupStatus: return QStringLiteral("cleanupStatus");
+    case StatusArea::scanActivity: return QStringLiteral("scanActivity");
+    case StatusArea::resultLine: return QStringLiteral("resultLine");
+    }
+    return {};
+}
+
+} // namespace
+
+PanelModel::PanelModel(std::shared_ptr<CacheManager> manager, PurgeReporter reportPurge, std::function<void()> onQuit,
+                       QObject* parent)
+    : QObject(parent), manager_(std::move(manager)), reportPurge_(std::move(reportPurge)), onQuit_(std::move(onQuit)),
+      rows_(this) {
+    observerId_ = manager_->addObserver([this] {
+        updateRows();
+        emit changed();
+    });
+    updateRows();
+}
+
+PanelModel::~PanelModel() {
+    manager_->removeObserver(observerId_);
+}
+
+void PanelModel::updateRows() {
+    rows_.update(panelRows(state(), [this](const auto& items) { return manager_->isSizePending(items); }));
+}
+
+void PanelModel::refresh() {
+    manager_->scan(true);
+}
+
+void PanelModel::clearApp(const QString& shortName) {
+    const auto& apps = state().apps;
+    const auto app = std::ranges::find(apps, shortName.toStdString(), &AdobeApp::shortName);
+    if (app == apps.end()) return;
+    manager_->purgeAppCaches(*app, [report = reportPurge_](const std::string& appName, std::uint64_t bytes) {
+        report(bytes, "purge_app", appName);
+    });
+}
+
+void PanelModel::clearShared() {
+    manager_->purge(state().sharedCaches, "Shared cache",
+                    [report = reportPurge_](std::uint64_t bytes) { report(bytes, "purge_shared", "Shared Cache"); });
+}
+
+void PanelModel::clearAll() {
+    manager_->purgeAll([report = reportPurge_](std::uint64_t bytes) { report(bytes, "purge_all", "All"); });
+}
+
+void PanelModel::quit() {
+    onQuit_();
+}
+
+QString PanelModel::amountText() const {
+    return text(headerAmountText(state()));
+}
+QString PanelModel::unitText() const {
+    return text(headerUnitText(state()));
+}
+QString PanelModel::headerLabel() const {
+    return text(headerLabelText(state()));
+}
+bool PanelModel::showsScanActivity() const {
+    return state().showsScanActivity;
+}
+bool PanelModel::refreshDisabled() const {
+    return refreshIsDisabled(state());
+}
+
+QVariantList PanelModel::barSegments() const {
+    QVariantList segments;
+    for (const BarSegment& segment : vantora::barSegments(state()))
+        segments.append(QVariantMap{{"fraction", segment.fraction}, {"color", toQColor(segment.color)}});
+    return segments;
+}
+
+QString PanelModel::statusArea() const {
+    return statusAreaName(vantora::statusArea(state()));
+}
+QString PanelModel::cleanupTitle() const {
+    return text(state().cleanupProgress.title());
+}
+QString PanelModel::elapsedText() const {
+    return text(vantora::elapsedText(state().cleanupProgress));
+}
+bool PanelModel::showsProgressBar() const {
+    return vantora::showsProgressBar(state().cleanupProgress);
+}
+double PanelModel::progressFraction() const {
+    return vantora::progressFraction(state().cleanupProgress);
+}
+QString PanelModel::removedBytesText() const {
+    return text(vantora::removedBytesText(state().cleanupProgress));
+}
+QString PanelModel::removedFilesText() const {
+    return text(vantora::removedFilesText(state().cleanupProgress));
+}
+QString PanelModel::checkedText() const {
+    return text(vantora::checkedText(state().cleanupProgress));
+}
+QString PanelModel::cleanupPath() const {
+    return text(state().cleanupProgress.currentPath);
+}
+QString PanelModel::scanActivityText() const {
+    return text(vantora::scanActivityText(state().scanProgress));
+}
+QString PanelModel::scanPath() const {
+    return text(state().scanProgress.currentPath);
+}
+QString PanelModel::resultText() const {
+    return text(resultLineText(state()));
+}
+QColor PanelModel::resultColor() const {
+    return toQColor(resultLineColor(state()));
+}
+QString PanelModel::resultTooltip() const {
+    return text(resultLineTooltip(state()));
+}
+bool PanelModel::isClearing() const {
+    return state().isClearing;
+}
+QString PanelModel::clearAllText() const {
+    return text(vantora::clearAllText(state()));
+}
+bool PanelModel::clearAllDisabled() const {
+    return clearAllIsDisabled(state());
+}
+QString PanelModel::versionText() const {
+    return QString::fromUtf8(kVersion);
+}
+
+} // namespace vantora
