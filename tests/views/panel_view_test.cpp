@@ -1,0 +1,513 @@
+#include "qt_test_environment.h"
+#include "support/manager_harness.h"
+#include "vantora_version.h"
+#include "views/qt/panel_model.h"
+#include "views/qt/qt_colour.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+Q_IMPORT_QML_PLUGIN(VantoraPlugin)
+
+namespace vantora {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMiB = 1024ull * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
+const std::string kAeFolder = "Library/Caches/Adobe/After Effects";
+const std::string kAeDatabase = "Library/Caches/com.adobe.AfterEffects";
+const std::string kPremiereFolder = "Library/Caches/Adobe/Premiere Pro";
+const std::string kPhotoshopFolder = "Library/Caches/Adobe/Photoshop";
+const std::string kMediaCacheFiles = "Library/Application Support/Adobe/Common/Media Cache Files";
+const std::string kPeakFiles = "Library/Application Support/Adobe/Common/Peak Files";
+
+struct Report {
+    std::uint64_t bytes;
+    std::string action;
+    std::string appName;
+
+    friend bool operator==(const Report&, const Report&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+    return out << report.bytes << " " << report.action << " " << report.appName;
+}
+
+// Holds the clear's worker when it reaches the chosen phase for the chosen time, until the test
+// moves the hold on or releases it; so each phase can be looked at as the panel shows it.
+class PhaseGate {
+public:
+    void holdAt(CleanupPhase phase, int occurrence = 1) {
+        std::lock_guard hold(lock_);
+        target_ = phase;
+        countdown_ = occurrence;
+        ++generation_;
+        changed_.notify_all();
+    }
+    void release() {
+        std::lock_guard hold(lock_);
+        target_.reset();
+        ++generation_;
+        changed_.notify_all();
+    }
+    // On the worker.
+    void reached(CleanupPhase phase) {
+        std::unique_lock hold(lock_);
+        if (phase != target_ || --countdown_ != 0) return;
+        const int held = generation_;
+        changed_.wait(hold, [&] { return generation_ != held; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::optional<CleanupPhase> target_;
+    int countdown_ = 0;
+    int generation_ = 0;
+};
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+bool isNear(QColor actual, QColor expected) {
+    const auto close = [](int a, int b) { return std::abs(a - b) <= 3; };
+    return close(actual.red(), expected.red()) && close(actual.green(), expected.green()) &&
+           close(actual.blue(), expected.blue()) && close(actual.alpha(), expected.alpha());
+}
+
+// The panel as the shell shows it, on a CacheManager over a fixture home; reports and quits are
+// captured.
+class PanelView : public testing::QtWarningsFree {
+protected:
+    PanelView() {
+        model = std::make_unique<PanelModel>(
+            h.manager,
+            [this](std::uint64_t bytes, std::string action, std::string appName) {
+                reports.push_back({bytes, std::move(action), std::move(appName)});
+            },
+            [this] { ++quits; });
+    }
+    ~PanelView() override {
+        gate.release();
+        view.reset();
+        model.reset();
+    }
+
+    // Three applications and the shared caches: After Effects 3 GiB in two folders, Premiere Pro
+    // 1.5 GiB, Photoshop 0.5 GiB, shared 1 GiB in two folders.
+    void makeThreeApplications() {
+        h.home.makeFile(kAeFolder + "/25.0/a/b/render.bin", 2 * kGiB);
+        h.home.makeFile(kAeDatabase + "/Cache.db", kGiB);
+        h.home.makeFile(kPremiereFolder + "/25.0/preview.bin", kGiB + kGiB / 2);
+        h.home.makeFile(kPhotoshopFolder + "/CT Font Cache/fonts.bin", kGiB / 2);
+        h.home.makeFile(kMediaCacheFiles + "/clip.cfa", 3 * kGiB / 4);
+        h.home.makeFile(kPeakFiles + "/clip.pek", kGiB / 4);
+    }
+
+    // Shows the panel; as it appears it asks for a scan. Failing to, it ends the test.
+    void show() {
+        view = std::make_unique<QQuickView>();
+        view->setColor(Qt::transparent);
+        view->setInitialProperties({{"model", QVariant::fromValue(model.get())}});
+        view->setSource(QUrl("qrc:/Vantora/PopoverView.qml"));
+        if (view->status() != QQuickView::Ready) throw std::runtime_error("the panel did not load");
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get())) throw std::runtime_error("the panel was not exposed");
+    }
+
+    void showScanned() {
+        show();
+        h.scanToCompletion();
+    }
+
+    // The item with this object name; a missing one ends the test.
+    QQuickItem* item(const QString& name, QQuickItem* within = nullptr) const {
+        QQuickItem* found = findItem(within ? within : view->rootObject(), name);
+        if (!found) throw std::runtime_error("no item " + name.toStdString());
+        return found;
+    }
+    QQuickItem* row(const QString& key) const { return item("row-" + key); }
+    QString text(const QString& name, QQuickItem* within = nullptr) const {
+        return item(name, within)->property("text").toString();
+    }
+    bool shows(const QString& name, QQuickItem* within = nullptr) const { return item(name, within)->isVisible(); }
+    // The row keys from top to bottom.
+    QStringList rowKeys() const {
+        std::vector<QQuickItem*> rows;
+        collectRows(view->rootObject(), rows);
+        std::ranges::sort(rows, {}, [](QQuickItem* r) { return r->mapToScene({0, 0}).y(); });
+        QStringList keys;
+        for (QQuickItem* r : rows) keys << r->property("key").toString();
+        return keys;
+    }
+
+    // In window coordinates, after the layout has caught up with the latest changes (rendering a
+    // frame runs the pending layout passes first).
+    QPoint centreOf(QQuickItem* target) const {
+        view->grabWindow();
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    void hover(QQuickItem* target) { QTest::mouseMove(view.get(), centreOf(target)); }
+    // Moves the pointer off the rows and waits for their pills to finish fading out.
+    void hoverNothing() {
+        QTest::mouseMove(view.get(), QPoint(2, 2));
+        EXPECT_TRUE(testing::processEventsUntil([&] {
+            for (const QString& key : rowKeys())
+                if (item("clearPillSlot", row(key))->opacity() > 0) return false;
+            return true;
+        }));
+    }
+    void click(QQuickItem* target) { QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(target)); }
+    // Hovers the row and waits for its pill to finish fading in.
+    QQuickItem* hoverRowPill(const QString& key) {
+        hover(row(key));
+        QQuickItem* slot = item("clearPillSlot", row(key));
+        EXPECT_TRUE(testing::processEventsUntil([&] { return slot->opacity() == 1.0; })) << key.toStdString();
+        return item("clearPill", row(key));
+    }
+
+    // The panel over a plain desktop colour, as a person would see it; saved for review.
+    QImage grab(const QString& name) {
+        const QImage window = view->grabWindow();
+        QImage shown(window.size(), QImage::Format_RGB32);
+        shown.fill(QColor(0x55, 0x60, 0x70));
+        QPainter(&shown).drawImage(0, 0, window);
+        QDir().mkpath(VANTORA_SCREENSHOT_DIR);
+        shown.save(QString(VANTORA_SCREENSHOT_DIR) + "/" + name + ".png");
+        return shown;
+    }
+    QColor pixelIn(const QImage& image, QQuickItem* target, qreal x, qreal y) const {
+        return image.pixelColor(target->mapToScene(QPointF(x, y)).toPoint());
+    }
+
+    void runUntil(const std::function<bool()>& done) { ASSERT_TRUE(h.queue.runUntil(done)); }
+    void runUntilPhase(CleanupPhase phase) {
+        runUntil([&] { return h.state().cleanupProgress.phase == phase; });
+    }
+
+    PhaseGate gate;
+    testing::ManagerHarness h{[this](CleanupPhase phase) { gate.reached(phase); }};
+    std::vector<Report> reports;
+    int quits = 0;
+    std::unique_ptr<PanelModel> model;
+    std::unique_ptr<QQuickView> view;
+
+private:
+    static void collectRows(QQuickItem* root, std::vector<QQuickItem*>& rows) {
+        if (root->objectName().startsWith("row-")) rows.push_back(root);
+        for (QQuickItem* child : root->childItems()) collectRows(child, rows);
+    }
+};
+
+TEST_F(PanelView, BeforeTheFirstScanShowsDashesTheEmptyTrackAndNoRows) {
+    makeThreeApplications();
+    show();
+
+    EXPECT_TRUE(h.state().isScanning) << "appearing asks for a scan";
+    EXPECT_EQ(text("amount"), "--");
+    EXPECT_EQ(text("unit"), "B");
+    EXPECT_EQ(text("label"), "cached");
+    EXPECT_TRUE(rowKeys().isEmpty());
+    EXPECT_EQ(item("refreshPill")->property("text").toString(), "scanning...");
+    EXPECT_TRUE(item("refreshPill")->property("disabled").toBool());
+    EXPECT_TRUE(shows("scanActivity"));
+    EXPECT_EQ(text("scanActivity"), "Measuring cache... 0 B checked");
+    EXPECT_FALSE(shows("resultLine"));
+    EXPECT_EQ(text("version"), QString(kVersion));
+    EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
+
+    const QImage image = grab("01-before-first-scan");
+    QQuickItem* bar = item("sizeBar");
+    EXPECT_EQ(bar->width(), 318 - 36);
+    EXPECT_EQ(bar->height(), 10);
+    const QColor track = pixelIn(image, bar, bar->width() / 2, 5);
+    const QColor panel = pixelIn(image, bar, bar->width() / 2, 20);
+    EXPECT_GT(track.lightness(), panel.lightness()) << "the empty track shows as a lighter band";
+
+    // The panel's text is drawn in a real font, not in boxes of a missing one.
+    const QFontInfo font(QGuiApplication::font());
+    EXPECT_TRUE(QFontDatabase::families().contains(font.family())) << font.family().toStdString();
+    EXPECT_GT(item("amount")->width(), 20);
+
+    click(item("quitPill"));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(PanelView, ShowsTheScanActivityWhileTheScanMeasures) {
+    makeThreeApplications();
+    std::optional<QString> activity;
+    std::optional<QString> path;
+    QObject::connect(model.get(), &PanelModel::changed, [&] {
+        if (activity || !h.state().showsScanActivity || h.state().scanProgress.currentPath.empty()) return;
+        activity = text("scanActivity");
+        path = text("scanPath");
+        EXPECT_TRUE(shows("scanActivity"));
+        grab("02-scanning");
+    });
+    show();
+    h.scanToCompletion();
+
+    ASSERT_TRUE(activity.has_value()) << "the first progress report of a scan is always shown";
+    EXPECT_TRUE(activity->startsWith("Measuring cache... ") && activity->endsWith(" checked"))
+        << activity->toStdString();
+    EXPECT_TRUE(path->startsWith(QString::fromStdString(h.home.path()))) << path->toStdString();
+    EXPECT_FALSE(item("scanActivity")->isVisible()) << "the activity goes with the scan";
+    EXPECT_EQ(item("refreshPill")->property("text").toString(), "refresh");
+}
+
+TEST_F(PanelView, AfterAScanListsTheRowsInTableOrderWithDividersAndSegments) {
+    makeThreeApplications();
+    showScanned();
+
+    EXPECT_EQ(text("amount"), "6.00");
+    EXPECT_EQ(text("unit"), "GB");
+    EXPECT_EQ(text("label"), "cached");
+    EXPECT_EQ(rowKeys(), (QStringList{"Ae", "Pr", "Ps", "Shared"}));
+    struct Expected {
+        const char* key;
+        const char* name;
+        const char* size;
+        bool divider;
+    } expected[] = {{"Ae", "After Effects", "3.00 gb", true},
+                    {"Pr", "Premiere Pro", "1.50 gb", true},
+                    {"Ps", "Photoshop", "512.0 mb", true},
+                    {"Shared", "Shared cache", "1.00 gb", false}};
+    for (const auto& e : expected) {
+        QQuickItem* r = row(e.key);
+        EXPECT_EQ(text("name", r), e.name);
+        EXPECT_EQ(text("size", r), e.size);
+        EXPECT_EQ(shows("divider", r), e.divider) << e.key;
+        EXPECT_FALSE(shows("clearPill", r)) << "no pill without the pointer";
+        EXPECT_FALSE(shows("spinner", r));
+    }
+    EXPECT_EQ(row("Ae")->property("tooltip").toString(),
+              QString::fromStdString("After Effects: " + h.home.at(kAeFolder) +
+                                     "\ncom.adobe.AfterEffects: " + h.home.at(kAeDatabase)));
+    EXPECT_FALSE(shows("resultLine"));
+    EXPECT_FALSE(shows("scanActivity"));
+    EXPECT_FALSE(item("clearAll")->property("disabled").toBool());
+
+    const QImage image = grab("03-scanned");
+    // 282 points less three gaps: 138, 69, 23 and 46 points for 1/2, 1/4, 1/12 and 1/6.
+    QQuickItem* bar = item("sizeBar");
+    const struct {
+        qreal centre;
+        const char* key;
+    } segments[] = {{69, "Ae"}, {174.5, "Pr"}, {222.5, "Ps"}, {259, "Shared"}};
+    for (const auto& segment : segments)
+        EXPECT_TRUE(isNear(pixelIn(image, bar, segment.centre, 5), toQColor(palette::accentColor(segment.key))))
+            << segment.key << " " << pixelIn(image, bar, segment.centre, 5).name().toStdString();
+    for (qreal gap : {139.0, 210.0, 234.0})
+        EXPECT_FALSE(isNear(pixelIn(image, bar, gap, 5), toQColor(palette::accentColor("Ae")))) << gap;
+
+    click(item("refreshPill"));
+    EXPECT_TRUE(h.state().showsScanActivity) << "the refresh pill asks for a scan";
+    EXPECT_TRUE(item("refreshPill")->property("disabled").toBool());
+    h.scanToCompletion();
+}
+
+TEST_F(PanelView, HoveringARowShowsItsPillThroughRescans) {
+    makeThreeApplications();
+    showScanned();
+
+    QQuickItem* pill = hoverRowPill("Pr");
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_FALSE(pill->property("disabled").toBool());
+    EXPECT_TRUE(row("Pr")->property("isHovering").toBool());
+    EXPECT_FALSE(shows("clearPill", row("Ae")));
+    grab("04-hovering-a-row");
+
+    // A rescan updates the rows in place: the row under the pointer keeps its hover state.
+    h.scanToCompletion();
+    EXPECT_TRUE(row("Pr")->property("isHovering").toBool());
+    EXPECT_TRUE(pill->isVisible());
+
+    hoverNothing();
+    EXPECT_FALSE(pill->isVisible()) << "the pill has faded out";
+}
+
+TEST_F(PanelView, AnApplicationWithoutCachesOffersNoPillAndSaysWhy) {
+    h.home.makeDir("Applications/Adobe Audition 2025");
+    h.home.makeFile(kAeFolder + "/a.bin", kMiB);
+    showScanned();
+
+    EXPECT_EQ(rowKeys(), (QStringList{"Ae", "Au"}));
+    EXPECT_EQ(text("size", row("Au")), "0 b");
+    EXPECT_EQ(row("Au")->property("tooltip").toString(),
+              "No persistent disk cache found. Scratch disks and project files are excluded.");
+    hover(row("Au"));
+    EXPECT_TRUE(row("Au")->property("isHovering").toBool());
+    EXPECT_FALSE(shows("clearPill", row("Au")));
+    EXPECT_FALSE(shows("divider", row("Au")));
+}
+
+TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
+    makeThreeApplications();
+    showScanned();
+
+    gate.holdAt(CleanupPhase::measuring);
+    click(hoverRowPill("Ae"));
+    ASSERT_TRUE(h.state().isClearing);
+    EXPECT_EQ(text("amount"), "--");
+    EXPECT_EQ(text("unit"), "GB");
+    EXPECT_EQ(text("label"), "remaining");
+    EXPECT_TRUE(item("refreshPill")->property("disabled").toBool());
+    EXPECT_EQ(text("cleanupTitle"), "Measuring After Effects...");
+    EXPECT_EQ(text("elapsed"), "0s");
+    EXPECT_TRUE(shows("checked"));
+    EXPECT_EQ(text("checked"), "0 B checked \u00B7 0 files");
+    EXPECT_FALSE(shows("progressBar"));
+    EXPECT_EQ(text("size", row("Ae")), "checking");
+    EXPECT_EQ(text("size", row("Pr")), "1.50 gb");
+    EXPECT_FALSE(shows("spinner", row("Ae"))) << "no folder is at work yet";
+    EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
+    EXPECT_EQ(text("clearAllText"), "clearing...");
+    EXPECT_TRUE(shows("clearAllSpinner"));
+    grab("05-clearing-measuring");
+
+    gate.holdAt(CleanupPhase::clearing);
+    runUntilPhase(CleanupPhase::clearing);
+    h.queue.advance(3s);
+    EXPECT_EQ(text("elapsed"), "3s");
+    EXPECT_TRUE(text("cleanupTitle").startsWith("Clearing ")) << text("cleanupTitle").toStdString();
+    EXPECT_EQ(text("cleanupTitle"), QString::fromStdString(h.state().cleanupProgress.title()));
+    EXPECT_EQ(text("amount"), "6.00");
+    EXPECT_EQ(text("label"), "remaining");
+    EXPECT_TRUE(shows("progressBar"));
+    EXPECT_EQ(item("progressBar")->property("value").toDouble(), 0.0);
+    EXPECT_EQ(text("removedBytes"), "0 B removed");
+    EXPECT_EQ(text("removedFiles"), "0/2 files");
+    EXPECT_FALSE(shows("checked"));
+    EXPECT_TRUE(shows("spinner", row("Ae"))) << "the spinner marks the row at work, hovered or not";
+    EXPECT_FALSE(shows("spinner", row("Pr")));
+    // Another row offers its pill, disabled: a click on it starts nothing.
+    QQuickItem* otherPill = hoverRowPill("Pr");
+    EXPECT_TRUE(otherPill->property("disabled").toBool());
+    click(otherPill);
+    grab("06-clearing-another-row-hovered");
+
+    gate.holdAt(CleanupPhase::finishing, 2);
+    runUntilPhase(CleanupPhase::finishing);
+    EXPECT_EQ(text("cleanupTitle"), "Finishing After Effects folders...");
+    EXPECT_NEAR(item("progressBar")->property("value").toDouble(), 2.0 / 3.0, 1e-9);
+    EXPECT_EQ(text("removedBytes"), "2.00 GB removed");
+    EXPECT_EQ(text("removedFiles"), "1/2 files");
+    EXPECT_EQ(text("cleanupPath"), QString::fromStdString(h.state().cleanupProgress.currentPath));
+    EXPECT_TRUE(shows("spinner", row("Ae")));
+    hoverNothing();
+    grab("07-clearing-finishing");
+
+    gate.holdAt(CleanupPhase::verifying);
+    runUntilPhase(CleanupPhase::verifying);
+    EXPECT_EQ(text("cleanupTitle"), "Checking remaining cache...");
+    EXPECT_EQ(text("amount"), "--");
+    EXPECT_TRUE(shows("checked"));
+    EXPECT_FALSE(shows("progressBar"));
+
+    gate.release();
+    h.waitForClear();
+    EXPECT_EQ(reports, (std::vector<Report>{{3 * kGiB, "purge_app", "After Effects"}}));
+    EXPECT_TRUE(fs::is_empty(h.home.at(kAeFolder))) << "the folder stays, emptied";
+    EXPECT_FALSE(fs::exists(h.home.at(kAeDatabase + "/Cache.db")));
+    EXPECT_TRUE(fs::exists(h.home.at(kPremiereFolder + "/25.0/preview.bin")));
+    EXPECT_TRUE(shows("resultLine"));
+    EXPECT_EQ(text("resultLine"), "Removed 3.00 GB \u00B7 2 files\nVerified 0 B remaining");
+    EXPECT_TRUE(isNear(item("resultLine")->property("color").value<QColor>(), toQColor(palette::textSecondary)));
+    EXPECT_EQ(item("resultLine")->property("lineCount").toInt(), 2);
+    EXPECT_EQ(model->resultTooltip(), "");
+    EXPECT_EQ(text("size", row("Ae")), "0 b");
+    EXPECT_EQ(text("amount"), "3.00");
+    EXPECT_EQ(text("label"), "cached");
+    EXPECT_FALSE(shows("spinner", row("Ae")));
+    grab("08-result");
+}
+
+TEST_F(PanelView, AClearThatMetProblemsEndsWithTheShortOrangeResultAndItsLines) {
+    makeThreeApplications();
+    showScanned();
+
+    gate.holdAt(CleanupPhase::clearing);
+    click(hoverRowPill("Ae"));
+    runUntilPhase(CleanupPhase::clearing);
+    const std::string vanished = h.home.at(kAeDatabase + "/Cache.db");
+    fs::remove(vanished);
+    gate.release();
+    h.waitForClear();
+
+    EXPECT_EQ(text("resultLine"), "Removed 2.00 GB; some files could not be cleared");
+    EXPECT_TRUE(isNear(item("resultLine")->property("color").value<QColor>(), toQColor(palette::warningOrange)));
+    EXPECT_EQ(model->resultTooltip(), QString::fromStdString(vanished + ": No such file or directory"));
+    EXPECT_EQ(reports, (std::vector<Report>{{2 * kGiB, "purge_app", "After Effects"}}));
+    hoverNothing();
+    grab("09-result-with-problems");
+}
+
+TEST_F(PanelView, ScanWarningsAloneSaySomeFoldersCouldNotBeRead) {
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
+    h.home.makeFile(kAeFolder + "/readable.bin", kMiB);
+    h.home.makeFile(kAeFolder + "/locked/x.bin", kMiB);
+    h.home.setMode(kAeFolder + "/locked", 0);
+    showScanned();
+
+    ASSERT_FALSE(h.state().scanWarnings.empty());
+    EXPECT_TRUE(shows("resultLine"));
+    EXPECT_EQ(text("resultLine"), "Some cache folders could not be read");
+    EXPECT_TRUE(isNear(item("resultLine")->property("color").value<QColor>(), toQColor(palette::warningOrange)));
+    EXPECT_EQ(model->resultTooltip(), QString::fromStdString(h.state().scanWarnings.front()));
+    grab("10-scan-warnings");
+}
+
+TEST_F(PanelView, TheSharedRowAndClearAllClearTheirCachesAndReportTheirOwnActions) {
+    makeThreeApplications();
+    showScanned();
+
+    click(hoverRowPill("Shared"));
+    h.waitForClear();
+    EXPECT_EQ(reports, (std::vector<Report>{{kGiB, "purge_shared", "Shared Cache"}}));
+    EXPECT_FALSE(fs::exists(h.home.at(kMediaCacheFiles + "/clip.cfa")));
+    EXPECT_TRUE(fs::exists(h.home.at(kAeDatabase + "/Cache.db")));
+
+    hoverNothing();
+    gate.holdAt(CleanupPhase::clearing);
+    click(item("clearAll"));
+    runUntilPhase(CleanupPhase::clearing);
+    EXPECT_TRUE(text("cleanupTitle").startsWith("Clearing ")) << text("cleanupTitle").toStdString();
+    EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
+    EXPECT_EQ(text("clearAllText"), "clearing...");
+    grab("11-clearing-all");
+    gate.release();
+    h.waitForClear();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], (Report{5 * kGiB, "purge_all", "All"}));
+
+    // Nothing is left to clear: the button is disabled and a click on it starts nothing.
+    h.scanToCompletion();
+    EXPECT_EQ(text("amount"), "0");
+    EXPECT_EQ(text("unit"), "B");
+    EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
+    click(item("clearAll"));
+    EXPECT_FALSE(h.state().isClearing);
+}
+
+} // namespace
+} // namespace vantora
