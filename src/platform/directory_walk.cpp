@@ -28,9 +28,8 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Opens a folder below `parent` (or a path when `parent` is AT_FDCWD) as a DIR stream.
-PosixResult<DirHandle> openDirectory(int parent, const char* name, int extraFlags) {
-    const int fd = ::openat(parent, name, kDirectoryFlags | extraFlags);
+// A DIR stream on a descriptor just opened for it; the descriptor is closed if that fails.
+PosixResult<DirHandle> streamOn(int fd) {
     if (fd < 0) return std::unexpected(PosixError::fromErrno());
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
@@ -39,6 +38,11 @@ PosixResult<DirHandle> openDirectory(int parent, const char* name, int extraFlag
         return std::unexpected(error);
     }
     return DirHandle(dir);
+}
+
+// Opens a folder below `parent` (or a path when `parent` is AT_FDCWD) as a DIR stream.
+PosixResult<DirHandle> openDirectory(int parent, const char* name, int extraFlags) {
+    return streamOn(::openat(parent, name, kDirectoryFlags | extraFlags));
 }
 
 // Kind and size of one entry; stats only when the kind alone does not tell enough.
@@ -93,16 +97,9 @@ namespace {
 
 // Opens a stream of its own on a folder the caller holds open, from its first entry.
 PosixResult<DirHandle> reopenDirectory(int descriptor) {
-    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return std::unexpected(PosixError::fromErrno());
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const auto error = PosixError::fromErrno();
-        ::close(fd);
-        return std::unexpected(error);
-    }
-    ::rewinddir(dir); // the duplicate shares the reading position with the caller's descriptor
-    return DirHandle(dir);
+    auto dir = streamOn(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (dir) ::rewinddir(dir->get()); // the duplicate shares the reading position with the original
+    return dir;
 }
 
 bool walkOpenTree(DirHandle rootDir, const std::string& root, const WalkHandlers& handlers) {
