@@ -151,6 +151,17 @@ protected:
         return item(name, within)->property("text").toString();
     }
     bool shows(const QString& name, QQuickItem* within = nullptr) const { return item(name, within)->isVisible(); }
+    // The tooltip on show, if any: Qt Quick Controls draws it as an item of the window's overlay,
+    // owned by the tool tip object that holds the text.
+    QObject* visibleToolTip() const {
+        std::function<QObject*(QQuickItem*)> search = [&](QQuickItem* at) -> QObject* {
+            if (at->isVisible() && at->parent() && at->parent()->inherits("QQuickToolTip")) return at->parent();
+            for (QQuickItem* child : at->childItems())
+                if (QObject* found = search(child)) return found;
+            return nullptr;
+        };
+        return search(view->contentItem());
+    }
     // The row keys from top to bottom.
     QStringList rowKeys() const {
         std::vector<QQuickItem*> rows;
@@ -297,6 +308,8 @@ TEST_F(PanelView, AfterAScanListsTheRowsInTableOrderWithDividersAndSegments) {
         EXPECT_EQ(text("name", r), e.name);
         EXPECT_EQ(text("size", r), e.size);
         EXPECT_EQ(shows("divider", r), e.divider) << e.key;
+        EXPECT_EQ(item("divider", r)->x(), 18) << "inset on the left";
+        EXPECT_EQ(item("divider", r)->width(), 318 - 36) << "and on the right";
         EXPECT_FALSE(shows("clearPill", r)) << "no pill without the pointer";
         EXPECT_FALSE(shows("spinner", r));
     }
@@ -344,6 +357,13 @@ TEST_F(PanelView, HoveringARowShowsItsPillThroughRescans) {
 
     hoverNothing();
     EXPECT_FALSE(pill->isVisible()) << "the pill has faded out";
+
+    // The name's tooltip lists the row's folders.
+    hover(item("name", row("Ae")));
+    QObject* tooltip = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return (tooltip = visibleToolTip()) != nullptr; }));
+    EXPECT_EQ(tooltip->property("text"), row("Ae")->property("tooltip"));
+    grab("05-row-tooltip");
 }
 
 TEST_F(PanelView, AnApplicationWithoutCachesOffersNoPillAndSaysWhy) {
@@ -383,7 +403,7 @@ TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
     EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
     EXPECT_EQ(text("clearAllText"), "clearing...");
     EXPECT_TRUE(shows("clearAllSpinner"));
-    grab("05-clearing-measuring");
+    grab("06-clearing-measuring");
 
     gate.holdAt(CleanupPhase::clearing);
     runUntilPhase(CleanupPhase::clearing);
@@ -404,7 +424,7 @@ TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
     QQuickItem* otherPill = hoverRowPill("Pr");
     EXPECT_TRUE(otherPill->property("disabled").toBool());
     click(otherPill);
-    grab("06-clearing-another-row-hovered");
+    grab("07-clearing-another-row-hovered");
 
     gate.holdAt(CleanupPhase::finishing, 2);
     runUntilPhase(CleanupPhase::finishing);
@@ -415,7 +435,7 @@ TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
     EXPECT_EQ(text("cleanupPath"), QString::fromStdString(h.state().cleanupProgress.currentPath));
     EXPECT_TRUE(shows("spinner", row("Ae")));
     hoverNothing();
-    grab("07-clearing-finishing");
+    grab("08-clearing-finishing");
 
     gate.holdAt(CleanupPhase::verifying);
     runUntilPhase(CleanupPhase::verifying);
@@ -423,6 +443,7 @@ TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
     EXPECT_EQ(text("amount"), "--");
     EXPECT_TRUE(shows("checked"));
     EXPECT_FALSE(shows("progressBar"));
+    grab("09-clearing-verifying");
 
     gate.release();
     h.waitForClear();
@@ -439,7 +460,7 @@ TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
     EXPECT_EQ(text("amount"), "3.00");
     EXPECT_EQ(text("label"), "cached");
     EXPECT_FALSE(shows("spinner", row("Ae")));
-    grab("08-result");
+    grab("10-result");
 }
 
 TEST_F(PanelView, AClearThatMetProblemsEndsWithTheShortOrangeResultAndItsLines) {
@@ -456,10 +477,14 @@ TEST_F(PanelView, AClearThatMetProblemsEndsWithTheShortOrangeResultAndItsLines) 
 
     EXPECT_EQ(text("resultLine"), "Removed 2.00 GB; some files could not be cleared");
     EXPECT_TRUE(isNear(item("resultLine")->property("color").value<QColor>(), toQColor(palette::warningOrange)));
-    EXPECT_EQ(model->resultTooltip(), QString::fromStdString(vanished + ": No such file or directory"));
     EXPECT_EQ(reports, (std::vector<Report>{{2 * kGiB, "purge_app", "After Effects"}}));
     hoverNothing();
-    grab("09-result-with-problems");
+    grab("11-result-with-problems");
+    // The problems are the result line's tooltip.
+    hover(item("resultLine"));
+    QObject* tooltip = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return (tooltip = visibleToolTip()) != nullptr; }));
+    EXPECT_EQ(tooltip->property("text").toString(), QString::fromStdString(vanished + ": No such file or directory"));
 }
 
 TEST_F(PanelView, ScanWarningsAloneSaySomeFoldersCouldNotBeRead) {
@@ -474,7 +499,7 @@ TEST_F(PanelView, ScanWarningsAloneSaySomeFoldersCouldNotBeRead) {
     EXPECT_EQ(text("resultLine"), "Some cache folders could not be read");
     EXPECT_TRUE(isNear(item("resultLine")->property("color").value<QColor>(), toQColor(palette::warningOrange)));
     EXPECT_EQ(model->resultTooltip(), QString::fromStdString(h.state().scanWarnings.front()));
-    grab("10-scan-warnings");
+    grab("12-scan-warnings");
 }
 
 TEST_F(PanelView, TheSharedRowAndClearAllClearTheirCachesAndReportTheirOwnActions) {
@@ -494,7 +519,7 @@ TEST_F(PanelView, TheSharedRowAndClearAllClearTheirCachesAndReportTheirOwnAction
     EXPECT_TRUE(text("cleanupTitle").startsWith("Clearing ")) << text("cleanupTitle").toStdString();
     EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
     EXPECT_EQ(text("clearAllText"), "clearing...");
-    grab("11-clearing-all");
+    grab("13-clearing-all");
     gate.release();
     h.waitForClear();
     ASSERT_EQ(reports.size(), 2u);

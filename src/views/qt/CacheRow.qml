@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vantora
 
@@ -58,12 +57,12 @@ Item {
             text: row.name
             color: Theme.textPrimary
             font.pixelSize: 15
-            ToolTip.text: row.tooltip
-            ToolTip.visible: nameHover.hovered && row.tooltip !== ""
-            ToolTip.delay: 600
-
             HoverHandler {
                 id: nameHover
+            }
+            PanelToolTip {
+                text: row.tooltip
+                visible: nameHover.hovered && text !== ""
             }
         }
         Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vantora
 
@@ -87,12 +86,12 @@ ColumnLayout {
         text: status.model.cleanupPath
         color: Theme.textMuted
         font.pixelSize: 10
-        ToolTip.text: text
-        ToolTip.visible: pathHover.hovered && text !== ""
-        ToolTip.delay: 600
-
         HoverHandler {
             id: pathHover
+        }
+        PanelToolTip {
+            text: status.model.cleanupPath
+            visible: pathHover.hovered && text !== ""
         }
     }
 }

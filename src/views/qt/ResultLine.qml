@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantora
 
 // The last clear's result, or the scan's warning; orange with the problems as its tooltip when
@@ -16,11 +15,11 @@ Text {
     wrapMode: Text.Wrap
     maximumLineCount: 2
     elide: Text.ElideRight
-    ToolTip.text: model.resultTooltip
-    ToolTip.visible: hover.hovered && model.resultTooltip !== ""
-    ToolTip.delay: 600
-
     HoverHandler {
         id: hover
+    }
+    PanelToolTip {
+        text: result.model.resultTooltip
+        visible: hover.hovered && text !== ""
     }
 }
