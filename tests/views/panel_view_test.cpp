@@ -241,6 +241,8 @@ TEST_F(PanelView, BeforeTheFirstScanShowsDashesTheEmptyTrackAndNoRows) {
     EXPECT_TRUE(rowKeys().isEmpty());
     EXPECT_EQ(item("refreshPill")->property("text").toString(), "scanning...");
     EXPECT_TRUE(item("refreshPill")->property("disabled").toBool());
+    hover(item("refreshPill"));
+    EXPECT_TRUE(item("refreshPill")->property("isHovering").toBool()) << "it still brightens under the pointer";
     EXPECT_TRUE(shows("scanActivity"));
     EXPECT_EQ(text("scanActivity"), "Measuring cache... 0 B checked");
     EXPECT_FALSE(shows("resultLine"));
