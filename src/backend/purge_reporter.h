@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/convex_client.h"
+#include "backend/purge_actions.h"
 #include "backend/settings.h"
 
 #include <cstdint>
@@ -8,13 +9,6 @@
 #include <string_view>
 
 namespace vantora {
-
-// The action and application texts of the three kinds of clear.
-inline constexpr std::string_view purgeAppAction = "purge_app";       // with the application's name
-inline constexpr std::string_view purgeSharedAction = "purge_shared"; // with sharedCacheAppName
-inline constexpr std::string_view purgeAllAction = "purge_all";       // with allAppName
-inline constexpr std::string_view sharedCacheAppName = "Shared Cache";
-inline constexpr std::string_view allAppName = "All";
 
 // Tells the backend about finished clears, as purge history. Fire and forget: nothing waits
 // for a report, its outcome is dropped, and it is never retried. Called on the main queue;

@@ -1,5 +1,6 @@
 #include "views/qt/panel_model.h"
 
+#include "backend/purge_actions.h"
 #include "vantora_version.h"
 #include "views/qt/qt_colour.h"
 #include "views/view_logic.h"
@@ -54,17 +55,17 @@ void PanelModel::clearApp(const QString& shortName) {
     const auto app = std::ranges::find(apps, shortName.toStdString(), &AdobeApp::shortName);
     if (app == apps.end()) return;
     manager_->purgeAppCaches(*app, [report = reportPurge_](const std::string& appName, std::uint64_t bytes) {
-        report(bytes, "purge_app", appName);
+        report(bytes, std::string(purgeAppAction), appName);
     });
 }
 
 void PanelModel::clearShared() {
     manager_->purge(state().sharedCaches, "Shared cache",
-                    [report = reportPurge_](std::uint64_t bytes) { report(bytes, "purge_shared", "Shared Cache"); });
+                    [report = reportPurge_](std::uint64_t bytes) { report(bytes, std::string(purgeSharedAction), std::string(sharedCacheAppName)); });
 }
 
 void PanelModel::clearAll() {
-    manager_->purgeAll([report = reportPurge_](std::uint64_t bytes) { report(bytes, "purge_all", "All"); });
+    manager_->purgeAll([report = reportPurge_](std::uint64_t bytes) { report(bytes, std::string(purgeAllAction), std::string(allAppName)); });
 }
 
 void PanelModel::quit() {
