@@ -15,8 +15,14 @@ build: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The tray application in a graphical session; elsewhere the scan, which needs none.
 run: build
-	@$(BUILD_DIR)/src/cli/vantora scan
+	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
+		exec $(BUILD_DIR)/src/cli/vantora; \
+	else \
+		echo "No graphical session (DISPLAY is not set): showing \`vantora scan\` instead."; \
+		exec $(BUILD_DIR)/src/cli/vantora scan; \
+	fi
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
