@@ -49,7 +49,6 @@ public:
 
     PanelWindow* panel() const { return panel_.get(); }
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
-    const UpdaterController& updaterController() const { return updaterController_; }
 
 private:
     void setupPanel();

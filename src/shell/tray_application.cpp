@@ -1,13 +1,85 @@
 #include "tray_application.h"
 
+#include "backend/convex_client.h"
+#include "backend/purge_reporter.h"
+#include "backend/settings.h"
+#include "inventory/cache_manager.h"
+#include "shell/app_delegate.h"
+#include "shell/termination_signals.h"
+#include "vantora_version.h"
+#include "views/qt/panel_model.h"
+#include "views/qt/qt_main_queue.h"
+
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+Q_IMPORT_QML_PLUGIN(VantoraPlugin)
 
 namespace vantora {
+namespace {
 
-int runTrayApplication(int, char**) {
-    // Interim until the panel views land: the tray application is assembled in the next commits.
-    std::fputs("vantora: the tray application is not assembled yet; try `vantora scan`.\n", stderr);
-    return 2;
+const QUrl kPopoverView(QStringLiteral("qrc:/Vantora/PopoverView.qml"));
+// How long quitting waits for the purge report of a clear that has just ended.
+constexpr std::chrono::seconds kReportGrace{1};
+
+bool hasGraphicalSession() {
+    // QT_QPA_PLATFORM may name a platform that needs no session (offscreen, vnc).
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+// Read at each check, so that an edited settings file counts without a restart; its problems
+// were reported at launch.
+std::optional<std::string> configuredUpdateFeed() {
+    std::ostringstream problems;
+    return readSettings(settingsFilePath(), problems).updateFeedURL;
+}
+
+} // namespace
+
+int runTrayApplication(int argc, char** argv) {
+    if (!hasGraphicalSession()) {
+        std::fputs("vantora: no graphical session (DISPLAY and WAYLAND_DISPLAY are unset); try `vantora scan`.\n",
+                   stderr);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantora"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("vantora"));
+    TerminationSignals terminationSignals;
+
+    QtMainQueue mainQueue;
+    const Settings settings = readSettings(settingsFilePath(), std::cerr);
+    ConvexClient backend(mainQueue);
+    PurgeReporter reporter(backend, settings);
+    const std::shared_ptr<CacheManager> manager = CacheManager::shared(mainQueue);
+
+    ShellEnvironment environment;
+    environment.loadPanelContent = [&manager, &reporter](PanelWindow& panel, std::function<void()> onQuit) {
+        auto report = [&reporter](std::uint64_t bytes, std::string action, std::string appName) {
+            reporter.reportPurge(bytes, action, appName);
+        };
+        auto* model = new PanelModel(manager, std::move(report), std::move(onQuit), &panel);
+        panel.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+        panel.setSource(kPopoverView);
+    };
+    environment.updateFeedAddress = configuredUpdateFeed;
+    AppDelegate delegate(manager, std::move(environment));
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
+
+    const int status = QApplication::exec();
+    // A running scan or clear stops at its next entry rather than hold up the exit, and the
+    // manager posts nothing more to the main queue, which goes with this function.
+    manager->shutDown();
+    backend.waitForIdle(kReportGrace);
+    return status;
 }
 
 } // namespace vantora

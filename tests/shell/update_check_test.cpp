@@ -2,13 +2,17 @@
 #include "shell/update_check_result.h"
 #include "shell/update_checker.h"
 #include "shell/update_url.h"
+#include "shell/updater_controller.h"
 #include "shell/version_compare.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -237,6 +241,55 @@ TEST(UpdateChecker, RunsOneCheckAtATime) {
     EXPECT_FALSE(checker.isChecking());
     EXPECT_EQ(laterCalls, 0);
     EXPECT_EQ(server.requestedPaths().size(), 1);
+}
+
+// Runs the event loop until `done` holds; false after ten seconds.
+bool processEventsUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    poll.start(10);
+    loop.exec();
+    return done();
+}
+
+TEST(UpdaterController, ShowsOneWindowWithTheAnswer) {
+    FeedServer server({{"/appcast.xml", httpResponse(200, readTestFile("appcast.xml"))}});
+    struct Case {
+        const char* current;
+        std::optional<std::string> feed;
+        QString text;
+        bool offersDownload;
+    } cases[] = {
+        {"0.1.0", std::nullopt, "Couldn't check for updates: no update feed is configured", false},
+        {"2.0", server.url("/appcast.xml").toString().toStdString(), "You're up to date", false},
+        {"0.1.0", server.url("/appcast.xml").toString().toStdString(), "Vantora 1.10.0 is available", true},
+        {"0.1.0", "http://vantora.example/appcast.xml",
+         "Couldn't check for updates: the update feed http://vantora.example/appcast.xml is not an https address",
+         false},
+    };
+    for (const auto& c : cases) {
+        UpdaterController controller(c.current, [&c] { return c.feed; });
+        controller.checkForUpdates();
+        ASSERT_TRUE(processEventsUntil([&] { return controller.dialog().window() != nullptr; })) << c.current;
+        QMessageBox* window = controller.dialog().window();
+        EXPECT_EQ(window->text(), c.text);
+        EXPECT_EQ(window->windowTitle(), "Vantora");
+        const auto buttons = window->buttons();
+        const bool offersDownload = std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton* button) {
+            return button->text() == "Open Download Page";
+        });
+        EXPECT_EQ(offersDownload, c.offersDownload) << c.text.toStdString();
+
+        // A second answer replaces the first window rather than piling up another.
+        const QPointer<QMessageBox> first = window;
+        controller.checkForUpdates();
+        ASSERT_TRUE(processEventsUntil([&] { return first.isNull() && controller.dialog().window(); }));
+        EXPECT_EQ(controller.dialog().window()->text(), c.text);
+    }
 }
 
 } // namespace

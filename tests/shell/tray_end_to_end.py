@@ -1,0 +1,550 @@
+#!/usr/bin/env python3
+"""The tray application end to end, on a virtual X display with a real tray host.
+
+Starts Xvfb on a free display, trayer as the tray host, picom as the compositor, an xmessage
+window standing in for another application, and vantora with HOME set to a fixture home in
+which After Effects is installed and has caches. Then, with xdotool, as a user would:
+clicks the tray icon and checks where the panel appears (and that it took neither the keyboard
+focus nor notice of key presses), clicks the icon twice more to hide and show it, hovers the
+After Effects row and clicks its "clear" pill, waits until the caches are empty on disk and
+the panel has settled, clicks the other application and checks that the panel hid while that
+application got the click, opens the tray icon's menu with a right click, chooses "Quit" and
+checks for a clean exit. A second run on a home with many cache files ends the program while a
+clear runs and checks that it ends promptly. Screenshots go to the output folder.
+
+Usage: tray_end_to_end.py VANTORA_BINARY OUTPUT_FOLDER
+Every wait is bounded; every process started here is ended on the way out.
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+PANEL_SIZE = (318, 380)
+PANEL_GAP = 4
+AFTER_EFFECTS_BLUE = (24, 111, 247)  # the palette's "Ae" colour
+MB = 1024 * 1024
+TOOLS = ["Xvfb", "trayer", "picom", "xdotool", "xwininfo", "xprop", "xmessage", "import", "convert", "cp"]
+REST_POINTER = ["xdotool", "mousemove", "5", "795"]  # off the panel, without clicking
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout=15.0, interval=0.1):
+    """Polls `condition` until it returns something truthy; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Processes:
+    """Every process this test starts, each in its own process group, ended in reverse order."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, argv, **options):
+        process = subprocess.Popen(argv, start_new_session=True, **options)
+        self.started.append(process)
+        return process
+
+    def end_all(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait(timeout=5)
+                except ProcessLookupError:
+                    pass
+
+
+# Asks the X server which window owns a selection. Run in a child process: Xlib ends the process
+# it runs in when the server goes away, and this script must outlive that to clean up.
+SELECTION_OWNER = """
+import ctypes, ctypes.util, sys
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+print(x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0)))
+"""
+
+
+class Session:
+    def __init__(self, binary, output, work):
+        self.binary = binary
+        self.output = output
+        self.work = work
+        self.processes = Processes()
+        self.env = None
+        self.vantora = None
+        self.stderr_path = work / "vantora-stderr.txt"
+        self.stderr_file = None
+
+    # --- X display and helpers -------------------------------------------------------------
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp", "-noreset"],
+                             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+                if not ready:
+                    raise Failure("Xvfb did not report its display number")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb ended before reporting its display number")
+                number += chunk
+        finally:
+            os.close(read_end)
+        display = ":" + number.decode().strip()
+        runtime = self.work / "runtime"
+        runtime.mkdir(mode=0o700)
+        tools_home = self.work / "tools-home"  # so that no user's settings reach the tools
+        tools_home.mkdir()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(tools_home),
+            "DISPLAY": display,
+            "XDG_RUNTIME_DIR": str(runtime),
+            "LANG": "C.UTF-8",
+        }
+        return display
+
+    def run(self, *argv, check=True):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def selection_owner(self, name):
+        result = subprocess.run([sys.executable, "-c", SELECTION_OWNER, name], env=self.env, capture_output=True,
+                                text=True, timeout=20)
+        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else 0
+
+    def window_info(self, window):
+        """Absolute geometry and map state of a window, from xwininfo."""
+        text = self.run("xwininfo", "-id", str(window), check=False)
+        fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", text, re.M))
+        if "Width" not in fields:
+            return None
+        return {
+            "x": int(fields["Absolute upper-left X"]),
+            "y": int(fields["Absolute upper-left Y"]),
+            "width": int(fields["Width"]),
+            "height": int(fields["Height"]),
+            "viewable": fields.get("Map State") == "IsViewable",
+        }
+
+    def vantora_windows(self):
+        ids = self.run("xdotool", "search", "--class", "vantora", check=False).split()
+        windows = []
+        for window in ids:
+            info = self.window_info(window)
+            if info:
+                info["id"] = window
+                windows.append(info)
+        return windows
+
+    def panel_window(self):
+        for window in self.vantora_windows():
+            if (window["width"], window["height"]) == PANEL_SIZE:
+                return window
+        return None
+
+    def shown_panel(self):
+        panel = self.panel_window()
+        return panel if panel and panel["viewable"] else None
+
+    def screenshot(self, name):
+        path = self.output / name
+        self.run("import", "-window", "root", str(path))
+        return path
+
+    def pixels(self, image, x, y, width, height):
+        """The RGB bytes of a region of a saved screenshot, row by row."""
+        raw = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                              "-depth", "8", "rgb:-"], capture_output=True, timeout=20, check=True).stdout
+        if len(raw) != width * height * 3:
+            raise Failure(f"unexpected crop size from {image}")
+        return lambda px, py: tuple(raw[(py * width + px) * 3:(py * width + px) * 3 + 3])
+
+    def click(self, x, y, button=1):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+    # --- the programs -----------------------------------------------------------------------
+
+    def start_tray_host_and_compositor(self):
+        self.processes.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                        "--margin", "200", "--height", "26", "--SetDockType", "true", "--SetPartialStrut", "true",
+                                        "--transparent", "false", "--tint", "0x2b2b2b", "--expand", "true"],
+                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("trayer to become the system tray", lambda: self.selection_owner("_NET_SYSTEM_TRAY_S0"))
+        self.processes.start(["picom", "--backend", "xrender", "--no-fading-openclose"],
+                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("picom to become the compositor", lambda: self.selection_owner("_NET_WM_CM_S0"))
+
+    def start_other_application(self):
+        """An xmessage window whose only button, 160 × 40 along its bottom, ends it with status 7:
+        proof that it got a click."""
+        process = self.processes.start(
+            ["xmessage", "-geometry", "+120+560", "-buttons", "clicked:7", "-xrm", "*font: fixed",
+                         "-xrm", "*clicked.width: 160", "-xrm", "*clicked.height: 40",
+                         "another application"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def button():
+            for window in self.run("xdotool", "search", "--class", "Xmessage", check=False).split():
+                info = self.window_info(window)
+                if info and info["viewable"]:
+                    return dict(info, id=window)
+            return None
+
+        window = wait_for("the xmessage window", button)
+        return process, window
+
+    def start_vantora(self, home):
+        # No session bus: Qt then uses the X11 tray that trayer hosts rather than look for a D-Bus one.
+        env = dict(self.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), QT_QPA_PLATFORM="xcb",
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.work / 'no-session-bus'}")
+        if self.stderr_file:
+            self.stderr_file.close()
+        self.stderr_file = open(self.stderr_path, "w")
+        self.vantora = self.processes.start([str(self.binary)], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=self.stderr_file)
+        wait_for('"[Vantora] App launched"', lambda: "[Vantora] App launched" in self.stderr())
+
+        def icon():
+            for window in self.vantora_windows():
+                if window["viewable"] and window["width"] <= 64 and window["height"] <= 64:
+                    return window
+            return None
+
+        return wait_for("the tray icon", icon)
+
+    def stderr(self):
+        return self.stderr_path.read_text()
+
+    def check_vantora_alive(self):
+        if self.vantora.poll() is not None:
+            raise Failure(f"vantora ended early with status {self.vantora.returncode}:\n{self.stderr()}")
+
+
+def make_fixture_home(home):
+    """After Effects installed, with two cache folders (one with a link out to the user's files)."""
+    (home / "Applications/Adobe After Effects 2025").mkdir(parents=True)
+    cache = home / "Library/Caches/Adobe/After Effects/25.0"
+    files = {
+        cache / "Cache/a.bin": 30 * MB,
+        cache / "Cache/deep/er/b.bin": 12 * MB,
+        home / "Library/Caches/com.adobe.AfterEffects.2025/c.bin": 5 * MB,
+        home / "Documents/project.aep": 7 * MB,
+    }
+    for path, size in files.items():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        with open(path, "wb") as file:
+            file.truncate(size)
+    (cache / "Cache/toDocuments").symlink_to(home / "Documents")
+    # The two folders the scan lists for After Effects.
+    return [home / "Library/Caches/Adobe/After Effects", home / "Library/Caches/com.adobe.AfterEffects.2025"]
+
+
+def folder_contents(folder):
+    return sorted(str(path.relative_to(folder)) for path in folder.rglob("*"))
+
+
+def find_after_effects_row(session, shot, panel):
+    """The vertical centre of the After Effects row, found by its blue colour tag: the tag is blue
+    at the row's left margin, where the size bar (also blue) continues to the right."""
+    width, height = PANEL_SIZE
+    pixel = session.pixels(shot, panel["x"], panel["y"], width, height)
+
+    def blue(x, y):
+        return all(abs(a - b) <= 40 for a, b in zip(pixel(x, y), AFTER_EFFECTS_BLUE))
+
+    rows = [y for y in range(height) if blue(20, y) and not blue(40, y)]
+    if not rows:
+        return None
+    return (rows[0] + rows[-1]) // 2
+
+
+def find_clear_pill(session, before, after, panel, row_y):
+    """The centre of what hovering the row drew between its name and its size: the "clear" pill."""
+    width, band = 130, 16
+    left, top = panel["x"] + 95, panel["y"] + row_y - band // 2
+    old = session.pixels(before, left, top, width, band)
+    new = session.pixels(after, left, top, width, band)
+    changed = [(x, y) for y in range(band) for x in range(width)
+               if sum(abs(a - b) for a, b in zip(old(x, y), new(x, y))) > 90]
+    if len(changed) < 10:
+        return None
+    xs = [x for x, _ in changed]
+    ys = [y for _, y in changed]
+    return left + (min(xs) + max(xs)) // 2, top + (min(ys) + max(ys)) // 2
+
+
+def settled_screenshot(session, name, timeout=15.0, calm=1.0):
+    """A screenshot taken once the screen has not changed for `calm` seconds (animations,
+    spinners and the refresh after a clear done)."""
+    def picture():
+        path = session.work / "latest.png"
+        session.run("import", "-window", "root", str(path))
+        pixels = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                                timeout=20, check=True).stdout
+        return path, pixels
+
+    path, pixels = picture()
+    quiet_since = time.monotonic()
+    deadline = quiet_since + timeout
+    while time.monotonic() - quiet_since < calm:
+        if time.monotonic() > deadline:
+            raise Failure(f"the screen did not settle for {name}")
+        time.sleep(0.25)
+        path, latest = picture()
+        if latest != pixels:
+            pixels, quiet_since = latest, time.monotonic()
+    return Path(shutil.copy(path, session.output / name))
+
+
+def run(binary, output):
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        raise Failure("missing tools (scripts/install-deps all installs them): " + ", ".join(missing))
+    with tempfile.TemporaryDirectory(prefix="vantora-e2e-") as temp:
+        work = Path(temp)
+        session = Session(binary, output, work)
+        try:
+            display = session.start_display()
+            print(f"display {display}")
+            session.start_tray_host_and_compositor()
+            clear_hide_and_quit(session, work / "home")
+            quit_while_clearing(session, work / "heavy-home")
+        except Failure:
+            if session.stderr_path.exists():
+                print("standard error of vantora:\n" + session.stderr(), file=sys.stderr)
+            raise
+        finally:
+            session.processes.end_all()
+            if session.stderr_file:
+                session.stderr_file.close()
+
+
+def open_panel(session, icon):
+    """Left click on the tray icon: the panel hangs 4 points below it, centred on it."""
+    session.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
+    panel = wait_for("the panel to appear", session.shown_panel)
+    expected_x = icon["x"] + icon["width"] / 2 - PANEL_SIZE[0] / 2
+    expected_y = icon["y"] + icon["height"] + PANEL_GAP
+    if abs(panel["x"] - expected_x) > 0.5 or panel["y"] != expected_y:
+        raise Failure(f"panel at {panel['x']},{panel['y']}, expected {expected_x},{expected_y}")
+    return panel
+
+
+def hover_after_effects_row(session, panel, panel_shot, hover_shot):
+    """Waits for the After Effects row, hovers it and returns where its "clear" pill is."""
+    session.run(*REST_POINTER)
+    state = {}
+
+    def row_listed():
+        state["shot"] = settled_screenshot(session, panel_shot)
+        state["row"] = find_after_effects_row(session, state["shot"], panel)
+        return state["row"] is not None
+
+    wait_for("the After Effects row", row_listed, timeout=30, interval=0.5)
+    # Over the row's size, away from the tooltip of its name.
+    session.run("xdotool", "mousemove", str(panel["x"] + 280), str(panel["y"] + state["row"]))
+    pill = find_clear_pill(session, state["shot"], settled_screenshot(session, hover_shot), panel, state["row"])
+    if not pill:
+        raise Failure("hovering the After Effects row showed no clear pill")
+    return pill
+
+
+def wait_for_exit(session, timeout):
+    """Waits for vantora to end; checks it ended cleanly and left no process of its session behind."""
+    try:
+        status = session.vantora.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"vantora did not quit within {timeout} s")
+    errors = session.stderr()
+    if status != 0 or "[Vantora] App terminating" not in errors:
+        raise Failure(f"vantora ended with status {status}; standard error:\n{errors}")
+    strays = processes_in_session(session.vantora.pid)
+    if strays:
+        raise Failure(f"vantora left processes behind: {strays}")
+
+
+def processes_in_session(session_id):
+    members = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        if int(fields[3]) == session_id:  # the fields after the name: state, ppid, pgrp, session
+            members.append(int(entry.name))
+    return members
+
+
+def clear_hide_and_quit(session, home):
+    cache_folders = make_fixture_home(home)
+    other, other_window = session.start_other_application()
+    # The other application has the keyboard; opening the panel must not take it away.
+    session.run("xdotool", "windowfocus", "--sync", other_window["id"])
+    icon = session.start_vantora(home)
+    print(f"tray icon at {icon['x']},{icon['y']} size {icon['width']}x{icon['height']}")
+
+    panel = open_panel(session, icon)
+    print(f"panel at {panel['x']},{panel['y']}")
+    focus = session.run("xdotool", "getwindowfocus").strip()
+    if focus != other_window["id"]:
+        raise Failure(f"opening the panel moved the keyboard focus to {focus}")
+    hints = session.run("xprop", "-id", panel["id"], "_NET_WM_STATE", "_NET_WM_DESKTOP", "WM_HINTS")
+    if "_NET_WM_STATE_STICKY" not in hints or "4294967295" not in hints:
+        raise Failure(f"the panel is not on every workspace: {hints}")
+    if "Client accepts input or input focus: False" not in hints:
+        raise Failure(f"the panel would take the keyboard focus under a window manager: {hints}")
+    session.run("xdotool", "key", "Escape", "a", "Tab")
+    if not session.shown_panel():
+        raise Failure("a key press hid the panel")
+
+    # A second click on the icon hides the panel, a third shows it again.
+    session.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
+    wait_for("the tray icon to hide the panel", lambda: not session.shown_panel())
+    panel = open_panel(session, icon)
+
+    pill = hover_after_effects_row(session, panel, "e2e-panel.png", "e2e-hover.png")
+    print(f"clear pill at {pill}")
+    crop = f"{PANEL_SIZE[0] + 80}x{PANEL_SIZE[1] + panel['y'] - icon['y'] + 40}+{panel['x'] - 40}+{max(icon['y'] - 10, 0)}"
+    session.run("convert", str(session.output / "e2e-hover.png"), "-crop", crop, "+repage",
+                str(session.output / "e2e-readme-panel.png"))
+
+    # Clicking it empties the caches; their folders stay and the link's target is untouched.
+    session.click(*pill)
+    wait_for("the After Effects caches to be emptied",
+             lambda: all(folder_contents(folder) == [] for folder in cache_folders), timeout=30)
+    for folder in cache_folders:
+        if not folder.is_dir():
+            raise Failure(f"{folder} was removed; only its contents should go")
+    if (home / "Documents/project.aep").stat().st_size != 7 * MB:
+        raise Failure("a file outside the caches changed")
+    session.run(*REST_POINTER)
+    settled_screenshot(session, "e2e-cleared.png", calm=1.5)  # past the refresh tick after the clear
+    session.check_vantora_alive()
+
+    # A click in another application hides the panel, and that application gets the click.
+    session.click(other_window["x"] + other_window["width"] // 2, other_window["y"] + other_window["height"] - 25)
+    wait_for("the panel to hide", lambda: not session.shown_panel())
+    try:
+        status = other.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure("the other application did not receive the click")
+    if status != 7:
+        raise Failure(f"xmessage ended with status {status}, not by its button")
+
+    # Right click: the menu with "Check for Updates...", a separator and "Quit"; choose "Quit".
+    session.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2, button=3)
+
+    def menu():
+        for window in session.vantora_windows():
+            if window["viewable"] and window["width"] > 64 and (window["width"], window["height"]) != PANEL_SIZE:
+                return window
+        return None
+
+    menu_window = wait_for("the context menu", menu)
+    session.screenshot("e2e-menu.png")
+    if session.shown_panel():
+        raise Failure("the right click showed the panel")
+    session.click(menu_window["x"] + menu_window["width"] // 2, menu_window["y"] + menu_window["height"] - 12)
+    wait_for_exit(session, timeout=15)
+    print("quit from the menu; standard error of vantora:\n" + session.stderr())
+
+
+def make_heavy_fixture_home(home):
+    """After Effects with 2^17 cache entries (hard links to 1024 small files, made by cp), in
+    128 folders: enough that clearing them takes a while. Returns the folders."""
+    (home / "Applications/Adobe After Effects 2025").mkdir(parents=True)
+    cache = home / "Library/Caches/Adobe/After Effects"
+    seed = cache / "d0"
+    seed.mkdir(parents=True)
+    for index in range(1024):
+        (seed / f"f{index}").write_bytes(b"x" * 512)
+    folders = [seed]
+    while len(folders) < 128:
+        copies = [cache / f"d{len(folders) + offset}" for offset in range(len(folders))]
+        for source, copy in zip(list(folders), copies):
+            subprocess.run(["cp", "-al", str(source), str(copy)], check=True, timeout=60)
+        folders += copies
+    return folders
+
+
+def quit_while_clearing(session, home):
+    """Quitting while a clear runs ends the program promptly: the clear stops where it is."""
+    folders = make_heavy_fixture_home(home)
+    icon = session.start_vantora(home)
+    panel = open_panel(session, icon)
+    pill = hover_after_effects_row(session, panel, "e2e-heavy-panel.png", "e2e-heavy-hover.png")
+    changed_at = {folder: folder.stat().st_mtime_ns for folder in folders}
+    session.click(*pill)
+    # Removing a file touches its folder: the first touched folder means the clear is removing.
+    wait_for("the clear to start removing files",
+             lambda: any(folder.stat().st_mtime_ns != mtime for folder, mtime in changed_at.items()),
+             timeout=30, interval=0.01)
+    asked = time.monotonic()
+    os.kill(session.vantora.pid, signal.SIGTERM)
+    wait_for_exit(session, timeout=15)
+    took = time.monotonic() - asked
+    left = sum(1 for folder in folders for _ in folder.iterdir())
+    print(f"quit during the clear took {took:.2f} s; {left} of {len(folders) * 1024} entries left")
+    if left == 0:
+        raise Failure("the clear finished before the quit: no proof that quitting cut it short")
+    if took > 3:
+        raise Failure(f"quitting during a clear took {took:.1f} s")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    binary, output = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
+    output.mkdir(parents=True, exist_ok=True)
+    try:
+        run(binary, output)
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        return 1
+    print(f"passed; screenshots in {output}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
