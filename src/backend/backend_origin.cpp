@@ -17,19 +17,16 @@ struct UrlCleanup {
 // One part of a parsed address, or nothing when the address lacks it.
 std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
-        return std::nullopt;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return std::nullopt;
     std::string copy(text);
     curl_free(text);
     return copy;
 }
 
 bool isLoopbackHost(const std::string& host) {
-    if (::strcasecmp(host.c_str(), "localhost") == 0)
-        return true;
+    if (::strcasecmp(host.c_str(), "localhost") == 0) return true;
     in_addr v4{};
-    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};
     const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
     return bracketed && ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 &&
@@ -40,16 +37,14 @@ bool isLoopbackHost(const std::string& host) {
 
 std::expected<std::string, std::string> backendOrigin(std::string_view address) {
     const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
-    if (!url)
-        return std::unexpected("it could not be read");
+    if (!url) return std::unexpected("it could not be read");
     // Parsed with curl's own rules, so that the origin accepted here is the one curl reaches.
     if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK)
         return std::unexpected("it is not a valid address");
 
     const auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
     const auto host = urlPart(url.get(), CURLUPART_HOST);
-    if (!scheme || !host || host->empty())
-        return std::unexpected("it is not a valid address");
+    if (!scheme || !host || host->empty()) return std::unexpected("it is not a valid address");
     if (*scheme != "https" && !(*scheme == "http" && isLoopbackHost(*host)))
         return std::unexpected(*scheme == "http" ? "plain http is accepted only for a loopback host"
                                                  : "it must be an https address");

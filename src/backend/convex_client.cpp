@@ -37,13 +37,11 @@ void ConvexClient::send(const std::string& url, const std::string& name, const n
 }
 
 ConvexResult<std::string> checkedAnswerBody(HttpExchange exchange) {
-    if (!exchange)
-        return std::unexpected(ConvexError::transfer(std::move(exchange.error())));
-    if (!exchange->body)
-        return std::unexpected(ConvexError::noResponse());
+    if (!exchange) return std::unexpected(ConvexError::transfer(std::move(exchange.error())));
+    if (!exchange->body) return std::unexpected(ConvexError::noResponse());
     if (exchange->status != 200)
-        return std::unexpected(ConvexError::apiError(isValidUtf8(*exchange->body) ? std::move(*exchange->body)
-                                                                                  : "Unknown error"));
+        return std::unexpected(
+            ConvexError::apiError(isValidUtf8(*exchange->body) ? std::move(*exchange->body) : "Unknown error"));
     return std::move(*exchange->body);
 }
 

@@ -19,7 +19,7 @@ namespace vantora {
 // the thread promptly: requests still in flight are abandoned and their completions are never
 // called. The main queue must outlive the client.
 class ConvexClient {
-  public:
+public:
     template <typename T> using Completion = std::function<void(ConvexResult<T>)>;
 
     explicit ConvexClient(MainQueue& mainQueue, HttpTransferOptions options = {});
@@ -44,12 +44,11 @@ class ConvexClient {
     // Lets a short-lived program give an in-flight request a moment before it exits.
     bool waitForIdle(std::chrono::milliseconds timeout) { return transfers_.waitForIdle(timeout); }
 
-  private:
+private:
     // Turns the checked body into the task that delivers the outcome; runs off the main queue.
     using Deliver = std::function<Task(ConvexResult<std::string>)>;
 
-    void send(const std::string& url, const std::string& name, const nlohmann::json::object_t& args,
-              Deliver deliver);
+    void send(const std::string& url, const std::string& name, const nlohmann::json::object_t& args, Deliver deliver);
 
     MainQueue& mainQueue_;
     HttpTransferThread transfers_;

@@ -6,7 +6,7 @@ namespace vantora {
 
 // The backend client's own failures. `errorDescription` is the one readable text of each.
 class ConvexError {
-  public:
+public:
     enum class Kind {
         encoding,   // the request body could not be written as JSON; nothing was sent
         transfer,   // the transfer failed: no connection, time-out, TLS failure
@@ -27,7 +27,7 @@ class ConvexError {
     const std::string& detail() const { return detail_; }
     std::string errorDescription() const;
 
-  private:
+private:
     ConvexError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
 
     Kind kind_;

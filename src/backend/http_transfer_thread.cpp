@@ -37,26 +37,23 @@ constexpr int idlePollMilliseconds = 60'000;
 
 // One request's easy handle and everything it points at, alive until the handle goes.
 class HttpTransferThread::Transfer {
-  public:
+public:
     explicit Transfer(Request request) : request_(std::move(request)) {}
 
     // Sets every option; a failure is returned as its readable text.
     std::optional<std::string> configure(const HttpTransferOptions& options) {
-        if (!easy_)
-            return "The transfer could not be created.";
+        if (!easy_) return "The transfer could not be created.";
         // Curl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue"; an empty
         // value removes them, so the request carries only the one header of its own.
         for (const char* line : {"Content-Type: application/json", "Accept:", "Expect:"}) {
             curl_slist* extended = curl_slist_append(headers_.get(), line);
-            if (!extended)
-                return "The request headers could not be built.";
+            if (!extended) return "The request headers could not be built.";
             (void)headers_.release();
             headers_.reset(extended);
         }
         CURLcode code = CURLE_OK;
         const auto set = [&](CURLoption option, auto value) {
-            if (code == CURLE_OK)
-                code = curl_easy_setopt(easy_.get(), option, value);
+            if (code == CURLE_OK) code = curl_easy_setopt(easy_.get(), option, value);
         };
         set(CURLOPT_URL, request_.url.c_str());
         set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -68,13 +65,11 @@ class HttpTransferThread::Transfer {
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!options.caBundlePath.empty())
-            set(CURLOPT_CAINFO, options.caBundlePath.c_str());
+        if (!options.caBundlePath.empty()) set(CURLOPT_CAINFO, options.caBundlePath.c_str());
         set(CURLOPT_WRITEFUNCTION, appendToString);
         set(CURLOPT_WRITEDATA, &response_);
         set(CURLOPT_ERRORBUFFER, errorText_);
-        if (code != CURLE_OK)
-            return curl_easy_strerror(code);
+        if (code != CURLE_OK) return curl_easy_strerror(code);
         return std::nullopt;
     }
 
@@ -82,18 +77,16 @@ class HttpTransferThread::Transfer {
 
     HttpExchange exchange(CURLcode result) {
         if (result != CURLE_OK)
-            return std::unexpected(errorText_[0] != '\0' ? std::string(errorText_)
-                                                         : curl_easy_strerror(result));
+            return std::unexpected(errorText_[0] != '\0' ? std::string(errorText_) : curl_easy_strerror(result));
         long status = 0;
         (void)curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-        if (status == 0)
-            return HttpAnswer{};
+        if (status == 0) return HttpAnswer{};
         return HttpAnswer{status, std::move(response_)};
     }
 
     void finished(HttpExchange exchange) const { request_.onFinished(std::move(exchange)); }
 
-  private:
+private:
     Request request_;
     std::unique_ptr<CURL, EasyCleanup> easy_{curl_easy_init()};
     std::unique_ptr<curl_slist, HeaderListFree> headers_;
@@ -104,8 +97,7 @@ class HttpTransferThread::Transfer {
 HttpTransferThread::HttpTransferThread(HttpTransferOptions options) : options_(std::move(options)) {
     initializeCurlOnce();
     multi_.reset(curl_multi_init());
-    if (!multi_)
-        throw std::bad_alloc();
+    if (!multi_) throw std::bad_alloc();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -138,26 +130,22 @@ void HttpTransferThread::run() {
         std::vector<Request> incoming;
         {
             std::lock_guard lock(mutex_);
-            if (stopping_)
-                break;
+            if (stopping_) break;
             incoming.swap(submitted_);
         }
-        for (auto& request : incoming)
-            start(std::move(request), running);
+        for (auto& request : incoming) start(std::move(request), running);
         int stillRunning = 0;
         (void)curl_multi_perform(multi_.get(), &stillRunning);
         collectFinished(running);
         (void)curl_multi_poll(multi_.get(), nullptr, 0, idlePollMilliseconds, nullptr);
     }
     // Abandoned transfers close their connections here; nobody hears of them.
-    for (const auto& transfer : running)
-        (void)curl_multi_remove_handle(multi_.get(), transfer->handle());
+    for (const auto& transfer : running) (void)curl_multi_remove_handle(multi_.get(), transfer->handle());
 }
 
 void HttpTransferThread::start(Request request, std::vector<std::unique_ptr<Transfer>>& running) {
     auto transfer = std::make_unique<Transfer>(std::move(request));
-    if (auto failure = transfer->configure(options_))
-        return finish(*transfer, std::unexpected(*failure));
+    if (auto failure = transfer->configure(options_)) return finish(*transfer, std::unexpected(*failure));
     if (const CURLMcode code = curl_multi_add_handle(multi_.get(), transfer->handle()); code != CURLM_OK)
         return finish(*transfer, std::unexpected(std::string(curl_multi_strerror(code))));
     running.push_back(std::move(transfer));
@@ -166,13 +154,11 @@ void HttpTransferThread::start(Request request, std::vector<std::unique_ptr<Tran
 void HttpTransferThread::collectFinished(std::vector<std::unique_ptr<Transfer>>& running) {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
+        if (message->msg != CURLMSG_DONE) continue;
         CURL* const handle = message->easy_handle;
         const CURLcode result = message->data.result; // the message dies with the handle's removal
         const auto found = std::ranges::find(running, handle, &Transfer::handle);
-        if (found == running.end())
-            continue;
+        if (found == running.end()) continue;
         (void)curl_multi_remove_handle(multi_.get(), handle);
         const std::unique_ptr<Transfer> transfer = std::move(*found);
         running.erase(found);
@@ -183,8 +169,7 @@ void HttpTransferThread::collectFinished(std::vector<std::unique_ptr<Transfer>>&
 void HttpTransferThread::finish(Transfer& transfer, HttpExchange exchange) {
     transfer.finished(std::move(exchange));
     std::lock_guard lock(mutex_);
-    if (--unfinished_ == 0)
-        idle_.notify_all();
+    if (--unfinished_ == 0) idle_.notify_all();
 }
 
 } // namespace vantora

@@ -39,7 +39,7 @@ using HttpExchange = std::expected<HttpAnswer, std::string>;
 // Destroying the object stops the thread at once and joins it: transfers still running are
 // abandoned (their connections closed) and their `onFinished` is never called.
 class HttpTransferThread {
-  public:
+public:
     // Runs on the transfer thread, once per request that finished before destruction.
     using Finished = std::function<void(HttpExchange)>;
 
@@ -55,7 +55,7 @@ class HttpTransferThread {
     // when some are still running after `timeout`. Never called from `onFinished`.
     bool waitForIdle(std::chrono::milliseconds timeout);
 
-  private:
+private:
     struct Request {
         std::string url;
         std::string body;

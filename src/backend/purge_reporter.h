@@ -14,7 +14,7 @@ namespace vantora {
 // for a report, its outcome is dropped, and it is never retried. Called on the main queue;
 // the client must outlive the reporter.
 class PurgeReporter {
-  public:
+public:
     PurgeReporter(ConvexClient& client, Settings settings);
 
     // Sends one "history:logPurge" call to the backend origin plus "/api/mutation"; nothing
@@ -26,7 +26,7 @@ class PurgeReporter {
     // removed nothing or there is no identifier.
     void reportPurge(std::uint64_t bytes, std::string_view action, std::string_view appName);
 
-  private:
+private:
     ConvexClient& client_;
     Settings settings_;
 };

@@ -25,33 +25,28 @@ ParseOutcome parseSettings(const std::string& text) {
     } catch (const nlohmann::json::parse_error& error) {
         return {{}, "not valid JSON (at byte " + std::to_string(error.byte) + ")"};
     }
-    if (!json.is_object())
-        return {{}, "not a JSON object"};
+    if (!json.is_object()) return {{}, "not a JSON object"};
 
     ParseOutcome outcome;
     const auto member = [&](const char* key) -> std::optional<std::string> {
         const auto found = json.find(key);
-        if (found == json.end() || found->is_null())
-            return std::nullopt;
+        if (found == json.end() || found->is_null()) return std::nullopt;
         if (!found->is_string()) {
-            if (!outcome.problem)
-                outcome.problem = std::string("\"") + key + "\" is not a string";
+            if (!outcome.problem) outcome.problem = std::string("\"") + key + "\" is not a string";
             return std::nullopt;
         }
         auto value = found->get<std::string>();
         return value.empty() ? std::nullopt : std::optional(std::move(value));
     };
     outcome.settings = {member("backendBaseURL"), member("userId"), member("updateFeedURL")};
-    if (outcome.problem)
-        outcome.settings = {};
+    if (outcome.problem) outcome.settings = {};
     return outcome;
 }
 
 } // namespace
 
 std::string settingsFilePath(const char* xdgConfigHome, const std::string& homeFolder) {
-    const std::string base =
-        xdgConfigHome && xdgConfigHome[0] == '/' ? xdgConfigHome : homeFolder + "/.config";
+    const std::string base = xdgConfigHome && xdgConfigHome[0] == '/' ? xdgConfigHome : homeFolder + "/.config";
     return base + "/vantora/settings.json";
 }
 
@@ -62,8 +57,7 @@ std::string settingsFilePath() {
 Settings readSettings(const std::string& path, std::ostream& problems) {
     const auto text = readFileContents(path);
     if (!text) {
-        if (text.error().code != ENOENT)
-            problems << problemLine(path, text.error().description()) << '\n';
+        if (text.error().code != ENOENT) problems << problemLine(path, text.error().description()) << '\n';
         return {};
     }
     auto [settings, problem] = parseSettings(*text);
@@ -76,8 +70,8 @@ Settings readSettings(const std::string& path, std::ostream& problems) {
         if (origin) {
             settings.backendBaseURL = std::move(*origin);
         } else {
-            problems << problemLine(path, "backendBaseURL is refused, " + origin.error() +
-                                              "; purge history is not reported")
+            problems << problemLine(path,
+                                    "backendBaseURL is refused, " + origin.error() + "; purge history is not reported")
                      << '\n';
             settings.backendBaseURL.reset();
         }

@@ -18,7 +18,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // A descriptor opened during one removal; closed however the removal ends.
 class OwnedDescriptor {
-  public:
+public:
     explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
     ~OwnedDescriptor() { reset(-1); }
     OwnedDescriptor(const OwnedDescriptor&) = delete;
@@ -26,12 +26,11 @@ class OwnedDescriptor {
 
     int get() const { return descriptor_; }
     void reset(int descriptor) {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
+        if (descriptor_ >= 0) ::close(descriptor_);
         descriptor_ = descriptor;
     }
 
-  private:
+private:
     int descriptor_;
 };
 
@@ -42,15 +41,13 @@ std::mutex stepHookLock;
 std::shared_ptr<const CacheDirectoryHandle::StepHook> stepHook; // guarded by stepHookLock
 
 void runStepHook(std::string_view name) {
-    if (!stepHookInstalled.load(std::memory_order_acquire))
-        return;
+    if (!stepHookInstalled.load(std::memory_order_acquire)) return;
     std::shared_ptr<const CacheDirectoryHandle::StepHook> hook;
     {
         std::lock_guard hold(stepHookLock);
         hook = stepHook;
     }
-    if (hook)
-        (*hook)(name);
+    if (hook) (*hook)(name);
 }
 
 // Whether `relative` names an entry strictly below the root without any way out of it. A NUL
@@ -60,18 +57,15 @@ bool isWalkable(std::string_view relative) {
     for (;;) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());
         const std::string_view name = relative.substr(start, end - start);
-        if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-            return false;
-        if (end == relative.size())
-            return true;
+        if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) return false;
+        if (end == relative.size()) return true;
         start = end + 1;
     }
 }
 
 std::string realPathOf(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return {};
+    if (resolved == nullptr) return {};
     std::string result(resolved);
     std::free(resolved);
     return result;
@@ -96,38 +90,32 @@ CacheDirectoryHandle::CacheDirectoryHandle(int descriptor, std::vector<std::stri
     : descriptor_(descriptor), prefixes_(std::move(prefixes)) {}
 
 CacheDirectoryHandle::~CacheDirectoryHandle() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 PosixResult<std::shared_ptr<const CacheDirectoryHandle>> CacheDirectoryHandle::open(const std::string& root) {
     // The handle exists before the descriptor does, so that nothing can leak it once it is open.
     std::shared_ptr<CacheDirectoryHandle> handle(new CacheDirectoryHandle(-1, prefixesOf(root)));
     handle->descriptor_ = ::open(root.c_str(), kFolderFlags);
-    if (handle->descriptor_ < 0)
-        return lastError();
+    if (handle->descriptor_ < 0) return lastError();
     return handle;
 }
 
 PosixResult<std::string> CacheDirectoryHandle::relativePath(std::string_view entry) const {
     for (const std::string& prefix : prefixes_) {
-        if (entry.size() <= prefix.size() || !entry.starts_with(prefix) || entry[prefix.size()] != '/')
-            continue;
+        if (entry.size() <= prefix.size() || !entry.starts_with(prefix) || entry[prefix.size()] != '/') continue;
         const std::string_view rest = entry.substr(prefix.size() + 1);
-        if (!isWalkable(rest))
-            break;
+        if (!isWalkable(rest)) break;
         return std::string(rest);
     }
     return std::unexpected(PosixError::fromCode(EINVAL));
 }
 
 PosixResult<std::vector<std::string_view>> CacheDirectoryHandle::components(std::string_view relative) {
-    if (!isWalkable(relative))
-        return std::unexpected(PosixError::fromCode(EINVAL));
+    if (!isWalkable(relative)) return std::unexpected(PosixError::fromCode(EINVAL));
     std::vector<std::string_view> names;
     std::size_t start = 0;
-    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos;
-         slash = relative.find('/', start)) {
+    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
         names.push_back(relative.substr(start, slash - start));
         start = slash + 1;
     }
@@ -138,24 +126,20 @@ PosixResult<std::vector<std::string_view>> CacheDirectoryHandle::components(std:
 template <typename Action>
 auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action) const
     -> std::invoke_result_t<Action&, int, const char*> {
-    if (!isWalkable(relative))
-        return std::unexpected(PosixError::fromCode(EINVAL));
+    if (!isWalkable(relative)) return std::unexpected(PosixError::fromCode(EINVAL));
 
     // One buffer for every name: each "/" becomes the end of the name before it.
     std::string names(relative);
     OwnedDescriptor current(::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0));
-    if (current.get() < 0)
-        return lastError();
+    if (current.get() < 0) return lastError();
 
     std::size_t start = 0;
-    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos;
-         slash = relative.find('/', start)) {
+    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
         names[slash] = '\0';
         const char* name = names.c_str() + start;
         runStepHook(name);
         const int child = ::openat(current.get(), name, kFolderFlags);
-        if (child < 0)
-            return lastError(); // errno is read before `current` closes
+        if (child < 0) return lastError(); // errno is read before `current` closes
         current.reset(child);
         start = slash + 1;
     }
@@ -167,22 +151,17 @@ auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action
 PosixResult<std::uint64_t> CacheDirectoryHandle::removeFile(std::string_view relative) const {
     return withParent(relative, [](int parent, const char* name) -> PosixResult<std::uint64_t> {
         struct stat info {};
-        if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return lastError();
-        if (S_ISDIR(info.st_mode))
-            return std::unexpected(PosixError::fromCode(EISDIR));
-        const std::uint64_t bytes =
-            S_ISREG(info.st_mode) && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
-        if (::unlinkat(parent, name, 0) != 0)
-            return lastError();
+        if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+        if (S_ISDIR(info.st_mode)) return std::unexpected(PosixError::fromCode(EISDIR));
+        const std::uint64_t bytes = S_ISREG(info.st_mode) && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
+        if (::unlinkat(parent, name, 0) != 0) return lastError();
         return bytes;
     });
 }
 
 PosixResult<void> CacheDirectoryHandle::removeEmptyDirectory(std::string_view relative) const {
     return withParent(relative, [](int parent, const char* name) -> PosixResult<void> {
-        if (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOTEMPTY || errno == EEXIST)
-            return {};
+        if (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOTEMPTY || errno == EEXIST) return {};
         return lastError();
     });
 }

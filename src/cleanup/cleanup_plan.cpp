@@ -61,25 +61,18 @@ CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress)
             return decision;
         }
         switch (entry.kind) {
-        case EntryKind::directory:
-            directories.push_back(std::move(*relative));
-            break;
-        case EntryKind::symbolicLink:
-            files.push_back({std::move(*relative), 0});
-            break;
+        case EntryKind::directory: directories.push_back(std::move(*relative)); break;
+        case EntryKind::symbolicLink: files.push_back({std::move(*relative), 0}); break;
         case EntryKind::regularFile:
         case EntryKind::other:
             files.push_back({std::move(*relative), entry.size});
             plan.bytes += entry.size;
-            if (progress)
-                progress(entry.path, entry.size);
+            if (progress) progress(entry.path, entry.size);
             break;
         }
         return decision;
     };
-    const auto onError = [&](std::string_view path, PosixError error, WalkFailure) {
-        recordProblem(path, error);
-    };
+    const auto onError = [&](std::string_view path, PosixError error, WalkFailure) { recordProblem(path, error); };
     // The walk starts from the pinned descriptor, so it lists the very folder the removals will
     // reach, even if the path was swapped for another folder meanwhile.
     walkDirectoryTree(root.descriptor(), item.path, {onEntry, onError});

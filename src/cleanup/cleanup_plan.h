@@ -23,7 +23,7 @@ struct PlannedFile {
 struct CleanupPlan {
     CacheItem item;
     std::vector<PlannedFile> files;
-    std::vector<std::string> directories; // relative paths, parents before children
+    std::vector<std::string> directories;                        // relative paths, parents before children
     std::shared_ptr<const CacheDirectoryHandle> directoryHandle; // null when the root was refused
     std::uint64_t bytes = 0;
     std::vector<std::string> errors;

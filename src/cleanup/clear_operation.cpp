@@ -32,8 +32,9 @@ std::size_t depthOf(const std::string& relativePath) {
 std::string resultText(const CleanupProgress& record, bool hadProblems) {
     const std::string removed = "Removed " + CacheSizeText::description(record.removedBytes);
     if (hadProblems) return removed + "; some files could not be cleared";
-    return removed + " \u00b7 " + std::to_string(record.removedFiles) + (record.removedFiles == 1 ? " file" : " files") +
-           "\nVerified " + CacheSizeText::description(record.remainingBytes.value_or(0)) + " remaining";
+    return removed + " \u00b7 " + std::to_string(record.removedFiles) +
+           (record.removedFiles == 1 ? " file" : " files") + "\nVerified " +
+           CacheSizeText::description(record.remainingBytes.value_or(0)) + " remaining";
 }
 
 } // namespace
@@ -179,9 +180,10 @@ private:
         record_.phase = CleanupPhase::idle;
         publish(true);
         reached(CleanupPhase::idle);
-        manager_->postToMain(
-            [record = record_, problems = std::move(problems_), completion = std::move(completion_)](
-                CacheManager& manager) mutable { manager.finishClear(record, std::move(problems), std::move(completion)); });
+        manager_->postToMain([record = record_, problems = std::move(problems_),
+                              completion = std::move(completion_)](CacheManager& manager) mutable {
+            manager.finishClear(record, std::move(problems), std::move(completion));
+        });
     }
 
     std::shared_ptr<CacheManager> manager_;
@@ -195,7 +197,8 @@ private:
     std::optional<TimePoint> lastPublish_;
 };
 
-void CacheManager::purge(const std::vector<CacheItem>& requested, const std::string& title, BytesCompletion completion) {
+void CacheManager::purge(const std::vector<CacheItem>& requested, const std::string& title,
+                         BytesCompletion completion) {
     if (state_.isClearing) return;
     std::vector<CacheItem> items = uniqueCacheItems(requested);
     if (items.empty()) return;
@@ -229,9 +232,10 @@ void CacheManager::purge(const std::vector<CacheItem>& requested, const std::str
 }
 
 void CacheManager::purgeAppCaches(const AdobeApp& app, AppCompletion completion) {
-    purge(app.cacheItems, app.appName, [appName = app.appName, completion = std::move(completion)](std::uint64_t bytes) {
-        if (completion) completion(appName, bytes);
-    });
+    purge(app.cacheItems, app.appName,
+          [appName = app.appName, completion = std::move(completion)](std::uint64_t bytes) {
+              if (completion) completion(appName, bytes);
+          });
 }
 
 void CacheManager::purgeAll(BytesCompletion completion) {

@@ -93,9 +93,9 @@ int dryRun(const std::vector<CacheItem>& items, bool json) {
         for (const auto& error : plan.errors) std::printf("    %s\n", error.c_str());
     }
     if (json)
-        std::printf("%s\n", nlohmann::json{{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}
-                                .dump(2)
-                                .c_str());
+        std::printf(
+            "%s\n",
+            nlohmann::json{{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}.dump(2).c_str());
     else
         std::printf("Would remove %s in %zu files\n", CacheSizeText::description(totalBytes).c_str(), totalFiles);
     return hadProblems ? 1 : 0;
@@ -121,7 +121,8 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
         break;
     case ClearCommand::Target::shared: items = state.sharedCaches; break;
     case ClearCommand::Target::all:
-        for (const auto& listed : state.apps) items.insert(items.end(), listed.cacheItems.begin(), listed.cacheItems.end());
+        for (const auto& listed : state.apps)
+            items.insert(items.end(), listed.cacheItems.begin(), listed.cacheItems.end());
         items.insert(items.end(), state.sharedCaches.begin(), state.sharedCaches.end());
         break;
     }
@@ -165,9 +166,10 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     client.waitForIdle(kReportGrace);
 
     if (!started) {
-        const std::string what = app ? app->appName : command.target == ClearCommand::Target::shared ? "the shared caches"
-                                                  : command.target == ClearCommand::Target::all       ? "any application"
-                                                                                                      : command.appName;
+        const std::string what = app                                              ? app->appName
+                                 : command.target == ClearCommand::Target::shared ? "the shared caches"
+                                 : command.target == ClearCommand::Target::all    ? "any application"
+                                                                                  : command.appName;
         if (command.json)
             std::printf("%s\n", nlohmann::json{{"progress", progressJson(state.cleanupProgress)},
                                                {"lastResult", ""},

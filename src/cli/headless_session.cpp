@@ -4,7 +4,9 @@ namespace vantora {
 
 HeadlessSession::HeadlessSession() : manager_(CacheManager::shared(loop_)) {}
 
-HeadlessSession::~HeadlessSession() { manager_->shutDown(); }
+HeadlessSession::~HeadlessSession() {
+    manager_->shutDown();
+}
 
 void HeadlessSession::run(const std::function<void()>& start, const std::function<bool()>& isDone,
                           const std::function<void()>& onChange) {

@@ -19,7 +19,8 @@ int runScan(const ScanCommand& command) {
     HeadlessSession session;
     session.scanOnce();
     const PublishedState& state = session.manager().state();
-    const std::string output = command.json ? scanJson(state).dump(2) + "\n" : scanTable(state, ::isatty(STDOUT_FILENO) == 1);
+    const std::string output =
+        command.json ? scanJson(state).dump(2) + "\n" : scanTable(state, ::isatty(STDOUT_FILENO) == 1);
     std::fputs(output.c_str(), stdout);
     return 0;
 }

@@ -7,16 +7,16 @@ namespace vantora {
 std::shared_ptr<CacheManager> CacheManager::create(std::string home,
                                                    std::optional<std::vector<std::string>> applicationDirectories,
                                                    CacheManagerEnvironment environment) {
-    std::vector<std::string> directories =
-        applicationDirectories ? std::move(*applicationDirectories)
-                               : std::vector<std::string>{"/Applications", home + "/Applications"};
+    std::vector<std::string> directories = applicationDirectories
+                                               ? std::move(*applicationDirectories)
+                                               : std::vector<std::string>{"/Applications", home + "/Applications"};
     return std::make_shared<CacheManager>(Private{}, std::move(home), std::move(directories), std::move(environment));
 }
 
 std::shared_ptr<CacheManager> CacheManager::shared(MainQueue& mainQueue) {
     static const SystemClock clock;
-    static const std::shared_ptr<CacheManager> instance =
-        create(currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, listProcessesWithPs, nullptr});
+    static const std::shared_ptr<CacheManager> instance = create(
+        currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, listProcessesWithPs, nullptr});
     return instance;
 }
 
@@ -33,7 +33,9 @@ int CacheManager::addObserver(Observer observer) {
     return id;
 }
 
-void CacheManager::removeObserver(int id) { observers_.erase(id); }
+void CacheManager::removeObserver(int id) {
+    observers_.erase(id);
+}
 
 void CacheManager::notifyObservers() {
     // An observer may remove itself (or others) while being told.

@@ -152,12 +152,15 @@ void CacheManager::startRefreshing() {
     });
 }
 
-void CacheManager::stopRefreshing() { refreshTimer_.reset(); }
+void CacheManager::stopRefreshing() {
+    refreshTimer_.reset();
+}
 
 bool CacheManager::isSizePending(const std::vector<CacheItem>& items) const {
     if (!state_.isClearing) return false;
-    const bool covered = std::any_of(items.begin(), items.end(),
-                                     [&](const CacheItem& item) { return state_.cleanupTargetPaths.contains(item.path); });
+    const bool covered = std::any_of(items.begin(), items.end(), [&](const CacheItem& item) {
+        return state_.cleanupTargetPaths.contains(item.path);
+    });
     if (!covered) return false;
     const CleanupPhase phase = state_.cleanupProgress.phase;
     if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying) return true;

@@ -10,8 +10,7 @@ void BlockingRunLoop::post(Task task) {
     wake_.notify_one();
 }
 
-std::unique_ptr<RepeatingTimer> BlockingRunLoop::startRepeatingTimer(std::chrono::milliseconds interval,
-                                                                     Task tick) {
+std::unique_ptr<RepeatingTimer> BlockingRunLoop::startRepeatingTimer(std::chrono::milliseconds interval, Task tick) {
     return timers_->add(clock_.now(), interval, std::move(tick));
 }
 

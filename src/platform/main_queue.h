@@ -21,8 +21,7 @@ class MainQueue {
 public:
     virtual ~MainQueue() = default;
     virtual void post(Task task) = 0;
-    virtual std::unique_ptr<RepeatingTimer> startRepeatingTimer(std::chrono::milliseconds interval,
-                                                                Task tick) = 0;
+    virtual std::unique_ptr<RepeatingTimer> startRepeatingTimer(std::chrono::milliseconds interval, Task tick) = 0;
 };
 
 } // namespace vantora

@@ -12,8 +12,7 @@ void ManualMainQueue::post(Task task) {
     posted_.notify_all();
 }
 
-std::unique_ptr<RepeatingTimer> ManualMainQueue::startRepeatingTimer(std::chrono::milliseconds interval,
-                                                                     Task tick) {
+std::unique_ptr<RepeatingTimer> ManualMainQueue::startRepeatingTimer(std::chrono::milliseconds interval, Task tick) {
     return timers_->add(clock_.now(), interval, std::move(tick));
 }
 

@@ -26,8 +26,7 @@ public:
     // Moves the clock forward, firing each timer at its deadlines and running what they post.
     void advance(Duration by);
     // Runs tasks as they arrive from other threads until `done` holds; false after `realTimeout`.
-    bool runUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds realTimeout = std::chrono::seconds(30));
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout = std::chrono::seconds(30));
 
 private:
     FakeClock& clock_;

@@ -47,7 +47,8 @@ std::string resolvedPath(const std::string& path) {
     const std::string standard = standardizedPath(path);
     if (auto whole = realPath(standard); !whole.empty()) return whole;
     // Resolve the longest existing prefix and keep the missing rest as written.
-    for (std::size_t cut = standard.rfind('/'); cut != std::string::npos && cut > 0; cut = standard.rfind('/', cut - 1)) {
+    for (std::size_t cut = standard.rfind('/'); cut != std::string::npos && cut > 0;
+         cut = standard.rfind('/', cut - 1)) {
         if (auto head = realPath(standard.substr(0, cut)); !head.empty())
             return standardizedPath(head + standard.substr(cut));
     }

@@ -10,7 +10,9 @@ std::string PosixError::description() const {
     return ::strerror_r(code, buffer, sizeof buffer); // GNU variant: returns the text
 }
 
-PosixError PosixError::fromErrno() { return fromCode(errno); }
+PosixError PosixError::fromErrno() {
+    return fromCode(errno);
+}
 
 PosixError PosixError::fromCode(int code) {
     // glibc names every error number it knows; anything else is not a POSIX code.

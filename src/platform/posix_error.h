@@ -19,8 +19,7 @@ struct PosixError {
     friend bool operator==(const PosixError&, const PosixError&) = default;
 };
 
-template <typename T>
-using PosixResult = std::expected<T, PosixError>;
+template <typename T> using PosixResult = std::expected<T, PosixError>;
 
 // "path: description", the one form of every problem and warning line.
 std::string problemLine(const std::string& path, const std::string& description);

@@ -16,8 +16,7 @@ private:
     std::uint64_t id_;
 };
 
-std::unique_ptr<RepeatingTimer> TimerSchedule::add(TimePoint now, std::chrono::milliseconds interval,
-                                                   Task tick) {
+std::unique_ptr<RepeatingTimer> TimerSchedule::add(TimePoint now, std::chrono::milliseconds interval, Task tick) {
     const auto id = nextId_++;
     timers_.emplace(id, Entry{now + interval, interval, std::move(tick)});
     return std::make_unique<Handle>(weak_from_this(), id);
@@ -31,9 +30,8 @@ std::optional<TimePoint> TimerSchedule::nextDeadline() const {
 }
 
 bool TimerSchedule::fireNextDue(TimePoint now) {
-    auto due = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
-        return a.second.deadline < b.second.deadline;
-    });
+    auto due = std::min_element(timers_.begin(), timers_.end(),
+                                [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
     if (due == timers_.end() || due->second.deadline > now) return false;
     Entry& entry = due->second;
     entry.deadline += entry.interval;

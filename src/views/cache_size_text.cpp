@@ -36,8 +36,12 @@ std::string CacheSizeText::number(std::uint64_t bytes) {
     return std::string(buffer, result.ptr);
 }
 
-std::string CacheSizeText::unit(std::uint64_t bytes) { return rangeOf(bytes).unit; }
+std::string CacheSizeText::unit(std::uint64_t bytes) {
+    return rangeOf(bytes).unit;
+}
 
-std::string CacheSizeText::description(std::uint64_t bytes) { return number(bytes) + " " + unit(bytes); }
+std::string CacheSizeText::description(std::uint64_t bytes) {
+    return number(bytes) + " " + unit(bytes);
+}
 
 } // namespace vantora

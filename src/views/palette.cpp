@@ -26,6 +26,8 @@ std::optional<Rgba> appSegmentColor(std::string_view key) {
     return std::nullopt;
 }
 
-Rgba accentColor(std::string_view key) { return appSegmentColor(key).value_or(missingSegmentGrey); }
+Rgba accentColor(std::string_view key) {
+    return appSegmentColor(key).value_or(missingSegmentGrey);
+}
 
 } // namespace vantora::palette

@@ -37,8 +37,7 @@ ConvexResult<T> performAndWait(ConvexClient& client, ManualMainQueue& mainQueue,
     mainQueue.runPending();
     EXPECT_EQ(log.outcomes.size(), 1u);
     EXPECT_TRUE(log.allOnMainThread);
-    if (log.outcomes.empty())
-        return std::unexpected(ConvexError::noResponse());
+    if (log.outcomes.empty()) return std::unexpected(ConvexError::noResponse());
     return log.outcomes.front();
 }
 

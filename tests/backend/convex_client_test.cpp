@@ -22,7 +22,7 @@ using Json = nlohmann::json;
 const ScriptedAnswer neverAnswering{.status = 200, .body = {}, .neverAnswer = true};
 
 class ConvexClientTest : public ::testing::Test {
-  protected:
+protected:
     FakeClock clock;
     ManualMainQueue mainQueue{clock};
 };
@@ -37,8 +37,7 @@ TEST_F(ConvexClientTest, PostsOnlyPathAndArgsWithTheOneHeaderOfItsOwn) {
                               {"nested", {{"n", -3}}},
                               {"largest", std::numeric_limits<std::uint64_t>::max()}};
 
-    const auto outcome =
-        performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation", args);
+    const auto outcome = performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation", args);
 
     EXPECT_TRUE(outcome.has_value());
     ASSERT_EQ(server.requests().size(), 1u);
@@ -46,8 +45,7 @@ TEST_F(ConvexClientTest, PostsOnlyPathAndArgsWithTheOneHeaderOfItsOwn) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/api/mutation");
     std::vector<std::string> names;
-    for (const auto& [name, value] : request.headers)
-        names.push_back(name);
+    for (const auto& [name, value] : request.headers) names.push_back(name);
     std::ranges::sort(names);
     // Host and Content-Length come with HTTP itself; Content-Type is the one header the client sets.
     EXPECT_EQ(names, (std::vector<std::string>{"content-length", "content-type", "host"}));
@@ -74,8 +72,7 @@ TEST_F(ConvexClientTest, AnswersOtherThanExactly200AreApiErrorsWithTheBodyText) 
         SCOPED_TRACE(c.status);
         HttpTestServer server(ScriptedAnswer{c.status, c.body});
         ConvexClient client(mainQueue);
-        const auto outcome =
-            performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation");
+        const auto outcome = performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation");
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error().kind(), ConvexError::Kind::apiError);
         EXPECT_EQ(outcome.error().errorDescription(), c.description);
@@ -119,8 +116,7 @@ TEST_F(ConvexClientTest, A200AnswerGivesItsValueOrADecodingFailure) {
 TEST_F(ConvexClientTest, ARefusedConnectionOrASilentServerIsATransferError) {
     testing::RefusingPort refusing;
     ConvexClient client(mainQueue, {.timeout = 200ms, .caBundlePath = {}});
-    const auto refused =
-        performAndWait<EmptyResponse>(client, mainQueue, refusing.origin() + "/api/mutation");
+    const auto refused = performAndWait<EmptyResponse>(client, mainQueue, refusing.origin() + "/api/mutation");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind(), ConvexError::Kind::transfer);
     EXPECT_FALSE(refused.error().detail().empty());
@@ -143,9 +139,9 @@ TEST_F(ConvexClientTest, ArgumentsThatAreNotJsonFailOnTheMainQueueAndSendNothing
     EXPECT_EQ(failed.error().kind(), ConvexError::Kind::encoding);
 
     // A request sent afterwards is the only one the server ever sees.
-    EXPECT_TRUE(performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation",
-                                              {{"appName", "after"}})
-                    .has_value());
+    EXPECT_TRUE(
+        performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation", {{"appName", "after"}})
+            .has_value());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(Json::parse(server.requests().front().body)["args"]["appName"], "after");
 }
@@ -157,13 +153,11 @@ TEST_F(ConvexClientTest, RequestsRunConcurrentlyAndTheClientAbandonsThoseInFligh
     {
         // A time-out far beyond the test's own limit: only abandoning can end this request.
         ConvexClient client(mainQueue, {.timeout = 24h, .caBundlePath = {}});
-        client.performRequest<int>(silent.origin() + "/api/mutation", "tests:slow", {},
-                                   abandoned.completion());
+        client.performRequest<int>(silent.origin() + "/api/mutation", "tests:slow", {}, abandoned.completion());
         ASSERT_TRUE(silent.waitForRequests(1));
 
         testing::CompletionLog<int> answered;
-        client.performRequest<int>(answering.origin() + "/api/query", "tests:fast", {},
-                                   answered.completion());
+        client.performRequest<int>(answering.origin() + "/api/query", "tests:fast", {}, answered.completion());
         ASSERT_TRUE(mainQueue.runUntil([&] { return !answered.outcomes.empty(); }));
         EXPECT_EQ(answered.outcomes.front().value_or(0), 7);
         EXPECT_FALSE(client.waitForIdle(50ms));
@@ -183,8 +177,7 @@ TEST_F(ConvexClientTest, HttpsIsAcceptedOnlyFromAVerifiedServer) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind(), ConvexError::Kind::transfer);
 
-    ConvexClient trustingTheTestAuthority(mainQueue,
-                                          {.timeout = 60s, .caBundlePath = server.certificatePath()});
+    ConvexClient trustingTheTestAuthority(mainQueue, {.timeout = 60s, .caBundlePath = server.certificatePath()});
     EXPECT_EQ(performAndWait<std::string>(trustingTheTestAuthority, mainQueue, url).value_or(""), "tls");
 }
 

@@ -17,8 +17,7 @@ namespace {
 // A socket bound to 127.0.0.1 and an ephemeral port; the port through `port`.
 int boundLoopbackSocket(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
+    if (fd < 0) throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -33,15 +32,13 @@ int boundLoopbackSocket(int& port) {
 }
 
 std::string lowerCased(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
@@ -49,8 +46,7 @@ void writeAll(int fd, const std::string& data) {
     std::size_t written = 0;
     while (written < data.size()) {
         const ssize_t count = ::send(fd, data.data() + written, data.size() - written, MSG_NOSIGNAL);
-        if (count <= 0)
-            return;
+        if (count <= 0) return;
         written += static_cast<std::size_t>(count);
     }
 }
@@ -59,8 +55,7 @@ void writeAll(int fd, const std::string& data) {
 
 std::optional<std::string> ReceivedRequest::header(const std::string& name) const {
     const auto found = std::ranges::find(headers, name, &std::pair<std::string, std::string>::first);
-    if (found == headers.end())
-        return std::nullopt;
+    if (found == headers.end()) return std::nullopt;
     return found->second;
 }
 
@@ -102,18 +97,15 @@ bool HttpTestServer::waitForHangUp(std::chrono::milliseconds timeout) const {
 bool HttpTestServer::waitReadable(int fd) const {
     pollfd fds[] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 2, -1) >= 0)
-            return fds[1].revents == 0;
-        if (errno != EINTR)
-            return false;
+        if (::poll(fds, 2, -1) >= 0) return fds[1].revents == 0;
+        if (errno != EINTR) return false;
     }
 }
 
 void HttpTestServer::serve() {
     while (waitReadable(listener_)) {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
+        if (connection < 0) continue;
         handle(connection);
         ::close(connection);
     }
@@ -123,25 +115,21 @@ void HttpTestServer::handle(int connection) {
     std::string received;
     char buffer[4096];
     const auto readMore = [&] {
-        if (!waitReadable(connection))
-            return false;
+        if (!waitReadable(connection)) return false;
         const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-        if (count <= 0)
-            return false;
+        if (count <= 0) return false;
         received.append(buffer, static_cast<std::size_t>(count));
         return true;
     };
     std::size_t headerEnd;
     while ((headerEnd = received.find("\r\n\r\n")) == std::string::npos)
-        if (!readMore())
-            return;
+        if (!readMore()) return;
 
     ReceivedRequest request;
     std::size_t lineStart = received.find("\r\n");
     const std::string requestLine = received.substr(0, lineStart);
     request.method = requestLine.substr(0, requestLine.find(' '));
-    request.target =
-        requestLine.substr(request.method.size() + 1, requestLine.rfind(' ') - request.method.size() - 1);
+    request.target = requestLine.substr(request.method.size() + 1, requestLine.rfind(' ') - request.method.size() - 1);
     while (lineStart < headerEnd) {
         const std::size_t next = received.find("\r\n", lineStart + 2);
         const std::string line = received.substr(lineStart + 2, next - lineStart - 2);
@@ -151,8 +139,7 @@ void HttpTestServer::handle(int connection) {
     }
     const std::size_t bodyLength = std::stoul(request.header("content-length").value_or("0"));
     while (received.size() < headerEnd + 4 + bodyLength)
-        if (!readMore())
-            return;
+        if (!readMore()) return;
     request.body = received.substr(headerEnd + 4, bodyLength);
     {
         std::lock_guard lock(mutex_);
@@ -169,9 +156,8 @@ void HttpTestServer::handle(int connection) {
         changed_.notify_all();
         return;
     }
-    writeAll(connection, "HTTP/1.1 " + std::to_string(answer_.status) +
-                             " Scripted\r\nContent-Length: " + std::to_string(answer_.body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + answer_.body);
+    writeAll(connection, "HTTP/1.1 " + std::to_string(answer_.status) + " Scripted\r\nContent-Length: " +
+                             std::to_string(answer_.body.size()) + "\r\nConnection: close\r\n\r\n" + answer_.body);
 }
 
 RefusingPort::RefusingPort() : socket_(boundLoopbackSocket(port_)) {}

@@ -34,7 +34,7 @@ struct ScriptedAnswer {
 // one connection at a time, one request per connection, and records every request it reads.
 // Every wait also ends when the server goes, so it never keeps a test from finishing.
 class HttpTestServer {
-  public:
+public:
     explicit HttpTestServer(ScriptedAnswer answer);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
@@ -44,12 +44,11 @@ class HttpTestServer {
     std::string origin() const;
     std::vector<ReceivedRequest> requests() const;
     // Waits until `count` requests were read; false after `timeout`.
-    bool waitForRequests(std::size_t count,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     // Waits until the client of an unanswered request closed its connection.
     bool waitForHangUp(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
-  private:
+private:
     void serve();
     void handle(int connection);
     // Waits until `fd` is readable; false when the server stops first.
@@ -68,7 +67,7 @@ class HttpTestServer {
 
 // A port on 127.0.0.1 that refuses connections: bound, never listening, held while it lives.
 class RefusingPort {
-  public:
+public:
     RefusingPort();
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
@@ -76,7 +75,7 @@ class RefusingPort {
 
     std::string origin() const;
 
-  private:
+private:
     int socket_ = -1;
     int port_ = 0;
 };

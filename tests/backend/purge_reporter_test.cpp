@@ -13,10 +13,9 @@ using testing::ScriptedAnswer;
 using Json = nlohmann::json;
 
 class PurgeReporterTest : public ::testing::Test {
-  protected:
+protected:
     Settings settingsWith(std::optional<std::string> userId) const {
-        return {
-            .backendBaseURL = server.origin(), .userId = std::move(userId), .updateFeedURL = std::nullopt};
+        return {.backendBaseURL = server.origin(), .userId = std::move(userId), .updateFeedURL = std::nullopt};
     }
     // Lets every report sent so far finish and its (ignoring) completion run.
     void finishReports() {
@@ -25,8 +24,7 @@ class PurgeReporterTest : public ::testing::Test {
     }
     std::vector<Json> receivedArgs() const {
         std::vector<Json> args;
-        for (const auto& request : server.requests())
-            args.push_back(Json::parse(request.body).at("args"));
+        for (const auto& request : server.requests()) args.push_back(Json::parse(request.body).at("args"));
         return args;
     }
 
@@ -79,8 +77,7 @@ TEST_F(PurgeReporterTest, EachKindOfClearSendsItsActionAndApplicationText) {
 TEST_F(PurgeReporterTest, NothingIsSentForZeroBytesOrWithoutAnIdentifierOrAnAddress) {
     PurgeReporter withIdentifier(client, settingsWith("user_2abc"));
     PurgeReporter withoutIdentifier(client, settingsWith(std::nullopt));
-    PurgeReporter withoutAddress(
-        client, {.backendBaseURL = std::nullopt, .userId = "user_2abc", .updateFeedURL = {}});
+    PurgeReporter withoutAddress(client, {.backendBaseURL = std::nullopt, .userId = "user_2abc", .updateFeedURL = {}});
 
     withIdentifier.reportPurge(0, purgeAllAction, allAppName);
     withoutIdentifier.reportPurge(5, purgeAllAction, allAppName);
@@ -95,8 +92,7 @@ TEST_F(PurgeReporterTest, NothingIsSentForZeroBytesOrWithoutAnIdentifierOrAnAddr
 
 TEST_F(PurgeReporterTest, AFailedReportEndsQuietlyOnTheMainQueue) {
     HttpTestServer failing(ScriptedAnswer{500, "database unavailable"});
-    PurgeReporter reporter(client,
-                           {.backendBaseURL = failing.origin(), .userId = "user_2abc", .updateFeedURL = {}});
+    PurgeReporter reporter(client, {.backendBaseURL = failing.origin(), .userId = "user_2abc", .updateFeedURL = {}});
     reporter.reportPurge(9, purgeAppAction, "Photoshop");
     ASSERT_TRUE(client.waitForIdle(30s));
     EXPECT_EQ(failing.requests().size(), 1u);

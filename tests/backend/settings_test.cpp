@@ -19,8 +19,7 @@ TEST(SettingsFilePath, UsesAnAbsoluteXdgConfigHomeElseTheHomeFolder) {
         {"", "/home/u/.config/vantora/settings.json"},
         {"relative/config", "/home/u/.config/vantora/settings.json"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(settingsFilePath(c.xdgConfigHome, "/home/u"), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(settingsFilePath(c.xdgConfigHome, "/home/u"), c.expected);
 }
 
 TEST(BackendOrigin, AcceptsHttpsOriginsAndPlainHttpOnlyOnLoopback) {
@@ -59,7 +58,7 @@ TEST(BackendOrigin, AcceptsHttpsOriginsAndPlainHttpOnlyOnLoopback) {
 }
 
 class SettingsFileTest : public ::testing::Test {
-  protected:
+protected:
     Settings read() {
         problems.str({});
         return readSettings(path, problems);
@@ -68,8 +67,7 @@ class SettingsFileTest : public ::testing::Test {
     std::vector<std::string> problemLines() const {
         std::vector<std::string> lines;
         std::istringstream text(problems.str());
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
 
@@ -126,8 +124,7 @@ TEST_F(SettingsFileTest, AnUnreadableFileMeansNoSettingsAndOneLine) {
     EXPECT_FALSE(read().userId);
     EXPECT_EQ(problemLines(), (std::vector<std::string>{path + ": Is a directory"}));
 
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "permissions are not enforced for this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
     const std::string locked = home.writeFile("locked/settings.json", R"({"userId": "user_1"})");
     home.setMode("locked/settings.json", 0);
     problems.str({});
@@ -148,8 +145,7 @@ TEST_F(SettingsFileTest, ARefusedBackendAddressIsDroppedWithOneLineThatRepeatsNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         home.writeFile("config/vantora/settings.json",
-                       std::string(R"({"userId": "user_secret_41", "backendBaseURL": ")") + c.address +
-                           "\"}");
+                       std::string(R"({"userId": "user_secret_41", "backendBaseURL": ")") + c.address + "\"}");
         const Settings settings = read();
         EXPECT_FALSE(settings.backendBaseURL);
         EXPECT_EQ(settings.userId, "user_secret_41");

@@ -41,12 +41,11 @@ server.serve_forever()
 
 void makeCertificate(const std::string& certificate, const std::string& key) {
     const auto made = runProcessCapturingOutput(
-        "/usr/bin/openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                             "-nodes", "-keyout", key, "-out", certificate, "-days", "1", "-subj",
-                             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+         certificate, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     struct stat made_file {};
-    if (!made || ::stat(certificate.c_str(), &made_file) != 0)
-        throw std::runtime_error("openssl req failed");
+    if (!made || ::stat(certificate.c_str(), &made_file) != 0) throw std::runtime_error("openssl req failed");
 }
 
 } // namespace
@@ -57,8 +56,7 @@ TlsTestServer::TlsTestServer(const TempHome& home)
 
     int input[2];
     int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (::pipe2(output, O_CLOEXEC) != 0) {
         ::close(input[0]);
         ::close(input[1]);
@@ -71,8 +69,7 @@ TlsTestServer::TlsTestServer(const TempHome& home)
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> arguments{"/usr/bin/python3", "-c", serverScript, certificate_, key_};
     std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
+    for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const int spawned = ::posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -83,13 +80,10 @@ TlsTestServer::TlsTestServer(const TempHome& home)
     // The child's first line is its port; end of file before it means it failed to start.
     std::string line;
     char c;
-    while (spawned == 0 && ::read(output[0], &c, 1) == 1 && c != '\n')
-        line.push_back(c);
+    while (spawned == 0 && ::read(output[0], &c, 1) == 1 && c != '\n') line.push_back(c);
     ::close(output[0]);
-    if (spawned != 0)
-        child_ = -1;
-    if (!line.empty())
-        port_ = std::stoi(line);
+    if (spawned != 0) child_ = -1;
+    if (!line.empty()) port_ = std::stoi(line);
     if (port_ == 0) {
         stop();
         throw std::runtime_error("the TLS test server did not start");
@@ -101,11 +95,9 @@ TlsTestServer::~TlsTestServer() {
 }
 
 void TlsTestServer::stop() {
-    if (keepAlive_ >= 0)
-        ::close(keepAlive_);
+    if (keepAlive_ >= 0) ::close(keepAlive_);
     keepAlive_ = -1;
-    if (child_ > 0)
-        ::waitpid(child_, nullptr, 0);
+    if (child_ > 0) ::waitpid(child_, nullptr, 0);
     child_ = -1;
 }
 

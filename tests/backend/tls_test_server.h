@@ -11,7 +11,7 @@ namespace vantora::testing {
 // in `home`: a python3 child process answering every POST with 200 and {"value":"tls"}. The
 // child ends when its standard input closes, so it also ends if the test process dies.
 class TlsTestServer {
-  public:
+public:
     explicit TlsTestServer(const TempHome& home);
     ~TlsTestServer();
     TlsTestServer(const TlsTestServer&) = delete;
@@ -22,7 +22,7 @@ class TlsTestServer {
     // The certificate in PEM, which is also the authority that vouches for it.
     const std::string& certificatePath() const { return certificate_; }
 
-  private:
+private:
     // Closes the child's input, which ends it, and waits for it.
     void stop();
 

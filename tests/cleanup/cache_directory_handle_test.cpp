@@ -20,7 +20,7 @@ bool exists(const std::string& path) {
 }
 
 class CacheDirectoryHandleTest : public testing::DescriptorCheckedTest {
-  protected:
+protected:
     std::shared_ptr<const CacheDirectoryHandle> openRoot(const std::string& root) {
         auto handle = CacheDirectoryHandle::open(root);
         EXPECT_TRUE(handle.has_value()) << root;
@@ -29,9 +29,8 @@ class CacheDirectoryHandleTest : public testing::DescriptorCheckedTest {
 };
 
 TEST(CacheDirectoryHandleComponents, RefusesEveryPathThatIsNotPlainNamesBelowTheRoot) {
-    for (const std::string_view relative :
-         {""sv, "/"sv, "/a"sv, "a/"sv, "a//b"sv, "."sv, ".."sv, "./a"sv, "a/."sv, "a/./b"sv, "../a"sv,
-          "a/.."sv, "a/../b"sv, "..\0/b"sv, "a\0b"sv}) {
+    for (const std::string_view relative : {""sv, "/"sv, "/a"sv, "a/"sv, "a//b"sv, "."sv, ".."sv, "./a"sv, "a/."sv,
+                                            "a/./b"sv, "../a"sv, "a/.."sv, "a/../b"sv, "..\0/b"sv, "a\0b"sv}) {
         const auto names = CacheDirectoryHandle::components(relative);
         ASSERT_FALSE(names.has_value()) << relative;
         EXPECT_EQ(names.error().code, EINVAL) << relative;
@@ -69,9 +68,9 @@ TEST_F(CacheDirectoryHandleTest, KnowsTheRootUnderEachOfItsFormsAndNothingElse) 
     }
     const std::string parent = fs::canonical(home.at("real")).string();
     for (const std::string& entry :
-         {passed, resolved, resolved + "/", parent, parent + "/CacheOld/x", resolved + "Old/x",
-          resolved + "//sub", resolved + "/./sub", resolved + "/sub/../../CacheOld", resolved + "/sub/",
-          home.at("alias//Cache/sub"), home.at("ALIAS/Cache/sub"), std::string("Cache/sub"), std::string()}) {
+         {passed, resolved, resolved + "/", parent, parent + "/CacheOld/x", resolved + "Old/x", resolved + "//sub",
+          resolved + "/./sub", resolved + "/sub/../../CacheOld", resolved + "/sub/", home.at("alias//Cache/sub"),
+          home.at("ALIAS/Cache/sub"), std::string("Cache/sub"), std::string()}) {
         const auto relative = handle->relativePath(entry);
         ASSERT_FALSE(relative.has_value()) << entry << " gave " << *relative;
         EXPECT_EQ(relative.error().code, EINVAL) << entry;

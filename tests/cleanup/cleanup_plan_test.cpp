@@ -27,17 +27,15 @@ struct PlanRun {
 
 PlanRun planFor(const std::string& path) {
     PlanRun run;
-    run.plan = makeCleanupPlan(CacheItem{"Disk Cache", path, 42},
-                               [&run](std::string_view entry, std::uint64_t bytes) {
-                                   run.progressCalls.emplace_back(std::string(entry), bytes);
-                               });
+    run.plan = makeCleanupPlan(CacheItem{"Disk Cache", path, 42}, [&run](std::string_view entry, std::uint64_t bytes) {
+        run.progressCalls.emplace_back(std::string(entry), bytes);
+    });
     return run;
 }
 
 std::map<std::string, std::uint64_t> plannedFiles(const CleanupPlan& plan) {
     std::map<std::string, std::uint64_t> files;
-    for (const PlannedFile& file : plan.files)
-        files[file.relativePath] = file.bytes;
+    for (const PlannedFile& file : plan.files) files[file.relativePath] = file.bytes;
     return files;
 }
 
@@ -45,14 +43,12 @@ std::string makeSocket(const testing::TempHome& home, const std::string& relativ
     const std::string path = home.at(relative);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        throw std::runtime_error("socket path too long: " + path);
+    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::close(fd);
-    if (bound != 0)
-        throw std::runtime_error("cannot bind " + path);
+    if (bound != 0) throw std::runtime_error("cannot bind " + path);
     return path;
 }
 
@@ -80,8 +76,7 @@ TEST_F(CleanupPlanTest, RefusesARootThatIsMissingAFileOrALinkWithOneLineAndNoHan
 }
 
 TEST_F(CleanupPlanTest, RefusesAnUnreadableRootWithOneLine) {
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "file permissions do not apply to this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "file permissions do not apply to this process";
     home.makeFile("locked/inside.bin", 100);
     home.setMode("locked", 0);
     const PlanRun run = planFor(home.at("locked"));
@@ -126,8 +121,7 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     EXPECT_EQ(plan.files.size(), 8u); // each once
     EXPECT_THAT(plan.directories, UnorderedElementsAre("a", "a/b", "a/c", ".hiddenDir"));
     const auto position = [&](const std::string& relative) {
-        return std::find(plan.directories.begin(), plan.directories.end(), relative) -
-               plan.directories.begin();
+        return std::find(plan.directories.begin(), plan.directories.end(), relative) - plan.directories.begin();
     };
     EXPECT_LT(position("a"), position("a/b"));
     EXPECT_LT(position("a"), position("a/c"));
@@ -141,8 +135,7 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(plan.pathOf(file))))
             expectedCalls.emplace_back(plan.pathOf(file), file.bytes);
     }
-    for (const auto& call : run.progressCalls)
-        reportedBytes += call.second;
+    for (const auto& call : run.progressCalls) reportedBytes += call.second;
     EXPECT_EQ(run.progressCalls, expectedCalls);
     EXPECT_EQ(reportedBytes, plan.bytes);
     EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.files.front().relativePath));
@@ -164,8 +157,7 @@ TEST_F(CleanupPlanTest, RelativePathsAreCleanHoweverTheItemPathIsWritten) {
 }
 
 TEST_F(CleanupPlanTest, AnUnreadableFolderInsideCostsOneLineAndPlanningGoesOn) {
-    if (!testing::permissionsAreEnforced())
-        GTEST_SKIP() << "file permissions do not apply to this process";
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "file permissions do not apply to this process";
     home.makeFile("root/locked/hidden.bin", 100);
     home.makeFile("root/open/visible.bin", 5);
     home.setMode("root/locked", 0);

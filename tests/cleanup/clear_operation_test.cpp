@@ -164,7 +164,8 @@ TEST(ClearOperation, RemainingFallsByPlannedSizesWhileRemovedCountsSizesAtRemova
 
 TEST(ClearOperation, ObserversSeeThePhasesInOrderAndThrottledProgress) {
     ManagerHarness h;
-    for (int i = 0; i < 300; ++i) h.home.makeFile(kAeCache + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 10);
+    for (int i = 0; i < 300; ++i)
+        h.home.makeFile(kAeCache + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 10);
     h.home.makeFile("Library/Caches/Adobe/Photoshop/p.bin", 10);
     h.scanToCompletion();
 

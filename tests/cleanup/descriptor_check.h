@@ -10,12 +10,12 @@ namespace vantora::testing {
 // descriptors open than it began with: every handle, walk and removal must give back what it
 // opened, on failure paths too.
 class DescriptorCheckedTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { EXPECT_EQ(openDescriptorCount(), descriptorsAtStart_) << "descriptor leak"; }
 
     TempHome home;
 
-  private:
+private:
     int descriptorsAtStart_ = openDescriptorCount();
 };
 

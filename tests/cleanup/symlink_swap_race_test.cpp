@@ -32,10 +32,8 @@ const std::vector<std::string> kEmptyFolders{"a/emptyDir"};
 constexpr std::string_view kSentinelText = "sentinel";
 
 void buildTree(const testing::TempHome& home, const std::string& top, const std::string& text) {
-    for (const std::string& file : kFiles)
-        home.writeFile(top + "/" + file, text);
-    for (const std::string& folder : kEmptyFolders)
-        home.makeDir(top + "/" + folder);
+    for (const std::string& file : kFiles) home.writeFile(top + "/" + file, text);
+    for (const std::string& folder : kEmptyFolders) home.makeDir(top + "/" + folder);
 }
 
 void buildTrees(const testing::TempHome& home) {
@@ -103,8 +101,8 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenTheStepsOfOneRemovalNeverReachesOutside)
         {Removal::emptyFolder, "a/emptyDir", "emptyDir", "a/emptyDir", false, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.relative + " with " + (c.swapped.empty() ? "the root" : c.swapped) +
-                     " swapped before step " + c.swapAtStep);
+        SCOPED_TRACE(c.relative + " with " + (c.swapped.empty() ? "the root" : c.swapped) + " swapped before step " +
+                     c.swapAtStep);
         testing::TempHome tree;
         buildTrees(tree);
         const auto handle = CacheDirectoryHandle::open(tree.at("root"));
@@ -114,17 +112,14 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenTheStepsOfOneRemovalNeverReachesOutside)
         std::optional<PosixError> failure;
         {
             const StepHookScope scope([&](std::string_view name) {
-                if (swapped || name != c.swapAtStep)
-                    return;
+                if (swapped || name != c.swapAtStep) return;
                 swapForLink(tree, c.swapped);
                 swapped = true;
             });
             if (c.removal == Removal::file) {
-                if (auto removed = (*handle)->removeFile(c.relative); !removed)
-                    failure = removed.error();
+                if (auto removed = (*handle)->removeFile(c.relative); !removed) failure = removed.error();
             } else {
-                if (auto removed = (*handle)->removeEmptyDirectory(c.relative); !removed)
-                    failure = removed.error();
+                if (auto removed = (*handle)->removeEmptyDirectory(c.relative); !removed) failure = removed.error();
             }
         }
         ASSERT_TRUE(swapped);
@@ -162,8 +157,7 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenPlanningAndRemovalNeverReachesOutside) {
                 ASSERT_FALSE(removed.has_value()) << file.relativePath;
                 EXPECT_THAT(removed.error().code, kLinkRefusal) << file.relativePath;
             } else {
-                EXPECT_TRUE(removed.has_value())
-                    << file.relativePath << ": " << removed.error().description();
+                EXPECT_TRUE(removed.has_value()) << file.relativePath << ": " << removed.error().description();
             }
         }
         for (const std::string& folder : deepestFirst(plan.directories)) {
@@ -185,7 +179,7 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenPlanningAndRemovalNeverReachesOutside) {
 // Swaps root/a with a link to the sentinel tree (root/a.swap) over and over, each exchange
 // atomic, while the test plans and removes; paused while the test rebuilds the tree.
 class Attacker {
-  public:
+public:
     Attacker(std::string folder, std::string link) : folder_(std::move(folder)), link_(std::move(link)) {
         thread_ = std::thread([this] { run(); });
     }
@@ -214,18 +208,16 @@ class Attacker {
     }
     long exchanges() const { return exchanges_.load(); }
 
-  private:
+private:
     void run() {
         std::unique_lock hold(lock_);
         for (;;) {
             changed_.wait(hold, [this] { return stopping_ || !paused_; });
-            if (stopping_)
-                return;
+            if (stopping_) return;
             swapping_ = true;
             hold.unlock();
             // Fails harmlessly once a removal has taken one of the two names away.
-            if (::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0)
-                ++exchanges_;
+            if (::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0) ++exchanges_;
             std::this_thread::yield();
             hold.lock();
             swapping_ = false;
@@ -281,8 +273,7 @@ TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
         }
         attacker.pause();
         expectSentinelsIntact(home);
-        if (::testing::Test::HasFailure())
-            break;
+        if (::testing::Test::HasFailure()) break;
     }
     attacker.pause();
     std::printf("attacker exchanges: %ld, failed removals: %d\n", attacker.exchanges(), failures);

@@ -29,7 +29,8 @@ Outcome vantora(const testing::TempHome& home, const std::string& arguments) {
 }
 
 // Everything below the home folder with its size, except what lies inside the given folders.
-std::map<std::string, std::uintmax_t> snapshotOutside(const testing::TempHome& home, const std::vector<std::string>& skip) {
+std::map<std::string, std::uintmax_t> snapshotOutside(const testing::TempHome& home,
+                                                      const std::vector<std::string>& skip) {
     std::map<std::string, std::uintmax_t> entries;
     for (auto it = fs::recursive_directory_iterator(home.path()); it != fs::recursive_directory_iterator(); ++it) {
         const std::string path = it->path().string();
@@ -124,8 +125,13 @@ TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
         const char* arguments;
         int status;
     } cases[] = {
-        {"clear --app Illustrator", 2}, {"clear", 2}, {"clear --all --shared", 2}, {"frobnicate", 2},
-        {"--version", 0},              {"--help", 0}, {"clear --app audition", 0},
+        {"clear --app Illustrator", 2},
+        {"clear", 2},
+        {"clear --all --shared", 2},
+        {"frobnicate", 2},
+        {"--version", 0},
+        {"--help", 0},
+        {"clear --app audition", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(vantora(home, c.arguments).status, c.status) << c.arguments;
 
@@ -158,10 +164,9 @@ TEST_F(VantoraCommand, ReportsEachKindOfClearToTheBackendLikeThePanel) {
         EXPECT_EQ(request.target, "/api/mutation");
         const auto body = nlohmann::json::parse(request.body);
         EXPECT_EQ(body["path"], "history:logPurge");
-        EXPECT_EQ(body["args"], (nlohmann::json{{"userId", "user-7"},
-                                                {"action", c.action},
-                                                {"appName", c.appName},
-                                                {"bytesCleared", c.bytes}}))
+        EXPECT_EQ(body["args"],
+                  (nlohmann::json{
+                      {"userId", "user-7"}, {"action", c.action}, {"appName", c.appName}, {"bytesCleared", c.bytes}}))
             << c.arguments;
     }
 }

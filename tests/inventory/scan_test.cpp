@@ -26,7 +26,7 @@ const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
 
 TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
     ManagerHarness h;
-    h.home.makeDir("Applications/Adobe Photoshop 2025");                   // installed, no caches
+    h.home.makeDir("Applications/Adobe Photoshop 2025");                       // installed, no caches
     h.home.makeFile("Library/Caches/Adobe/After Effects/25.0/a.bin", 3 * kMB); // caches only
     h.setProcessListing("  RSS ARGS\n"
                         "  524288 /Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025.app/Contents/MacOS/"
@@ -36,7 +36,8 @@ TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
     h.scanToCompletion();
 
     const auto& state = h.state();
-    EXPECT_EQ(appNames(state), (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop", "Media Encoder"}));
+    EXPECT_EQ(appNames(state),
+              (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop", "Media Encoder"}));
     const AdobeApp& premiere = appNamed(state, "Premiere Pro");
     EXPECT_TRUE(premiere.isRunning);
     EXPECT_TRUE(premiere.cacheItems.empty());

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace vantora {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using testing::TempHome;
 
 struct Seen {
-    std::vector<std::string> order;                  // relative paths, in walk order
+    std::vector<std::string> order; // relative paths, in walk order
     std::map<std::string, EntryKind> kinds;
     std::map<std::string, std::uint64_t> sizes;
     std::vector<std::pair<std::string, WalkFailure>> errors;
@@ -142,8 +142,9 @@ TEST(ListDirectory, ListsKindsWithoutFollowingLinksAndFailsOnMissingFolders) {
     ASSERT_TRUE(listed.has_value());
     std::map<std::string, EntryKind> kinds;
     for (const auto& entry : *listed) kinds[entry.name] = entry.kind;
-    EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{
-                         {"sub", EntryKind::directory}, {"file", EntryKind::regularFile}, {"link", EntryKind::symbolicLink}}));
+    EXPECT_EQ(kinds,
+              (std::map<std::string, EntryKind>{
+                  {"sub", EntryKind::directory}, {"file", EntryKind::regularFile}, {"link", EntryKind::symbolicLink}}));
 
     auto missing = listDirectory(home.at("nothing"));
     ASSERT_FALSE(missing.has_value());

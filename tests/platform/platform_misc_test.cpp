@@ -27,8 +27,8 @@ TEST(PathText, StandardizesWithoutTouchingTheFileSystem) {
         const char* input;
         const char* expected;
     } cases[] = {
-        {"/a/b", "/a/b"},           {"/a//b/", "/a/b"},  {"/a/./b", "/a/b"}, {"/a/b/../c", "/a/c"},
-        {"/../a", "/a"},            {"/", "/"},          {"a/../..", ".."},  {"/a/b/..", "/a"},
+        {"/a/b", "/a/b"}, {"/a//b/", "/a/b"}, {"/a/./b", "/a/b"}, {"/a/b/../c", "/a/c"},
+        {"/../a", "/a"},  {"/", "/"},         {"a/../..", ".."},  {"/a/b/..", "/a"},
     };
     for (const auto& c : cases) EXPECT_EQ(standardizedPath(c.input), c.expected) << c.input;
 }

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <sys/stat.h>
 #include <linux/capability.h>
+#include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,7 +34,9 @@ TempHome::~TempHome() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempHome::at(const std::string& relative) const { return relative.empty() ? path_ : path_ + "/" + relative; }
+std::string TempHome::at(const std::string& relative) const {
+    return relative.empty() ? path_ : path_ + "/" + relative;
+}
 
 std::string TempHome::makeDir(const std::string& relative) const {
     const auto full = at(relative);

@@ -60,12 +60,15 @@ void PanelModel::clearApp(const QString& shortName) {
 }
 
 void PanelModel::clearShared() {
-    manager_->purge(state().sharedCaches, "Shared cache",
-                    [report = reportPurge_](std::uint64_t bytes) { report(bytes, std::string(purgeSharedAction), std::string(sharedCacheAppName)); });
+    manager_->purge(state().sharedCaches, "Shared cache", [report = reportPurge_](std::uint64_t bytes) {
+        report(bytes, std::string(purgeSharedAction), std::string(sharedCacheAppName));
+    });
 }
 
 void PanelModel::clearAll() {
-    manager_->purgeAll([report = reportPurge_](std::uint64_t bytes) { report(bytes, std::string(purgeAllAction), std::string(allAppName)); });
+    manager_->purgeAll([report = reportPurge_](std::uint64_t bytes) {
+        report(bytes, std::string(purgeAllAction), std::string(allAppName));
+    });
 }
 
 void PanelModel::quit() {
