@@ -130,22 +130,25 @@ auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action
 
     // One buffer for every name: each "/" becomes the end of the name before it.
     std::string names(relative);
-    OwnedDescriptor current(::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0));
-    if (current.get() < 0) return lastError();
+    // The walk starts at the pinned descriptor itself: it is only ever passed to *at() calls,
+    // never closed here, so it needs no duplicate. Each folder opened below it is owned.
+    int current = descriptor_;
+    OwnedDescriptor opened(-1);
 
     std::size_t start = 0;
     for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
         names[slash] = '\0';
         const char* name = names.c_str() + start;
         runStepHook(name);
-        const int child = ::openat(current.get(), name, kFolderFlags);
-        if (child < 0) return lastError(); // errno is read before `current` closes
-        current.reset(child);
+        const int child = ::openat(current, name, kFolderFlags);
+        if (child < 0) return lastError(); // errno is read before `opened` closes
+        opened.reset(child);
+        current = child;
         start = slash + 1;
     }
     const char* last = names.c_str() + start;
     runStepHook(last);
-    return action(current.get(), last);
+    return action(current, last);
 }
 
 PosixResult<std::uint64_t> CacheDirectoryHandle::removeFile(std::string_view relative) const {

@@ -49,7 +49,7 @@ private:
     CacheDirectoryHandle(int descriptor, std::vector<std::string> prefixes);
 
     // Runs `action(parent descriptor, last name)` after walking to the parent one name at a time
-    // from a duplicate of the root's descriptor; every descriptor it opens is closed again.
+    // from the root's descriptor, which it never closes; every descriptor it opens is closed again.
     template <typename Action>
     auto withParent(std::string_view relative, Action&& action) const
         -> std::invoke_result_t<Action&, int, const char*>;
