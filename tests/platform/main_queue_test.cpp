@@ -92,18 +92,22 @@ TEST(WorkQueue, RunsTasksOneAtATimeInSubmissionOrder) {
 
 TEST(WorkQueue, ATaskMayDestroyItsOwnQueue) {
     auto queue = std::make_shared<WorkQueue>("test.self");
-    std::atomic<bool> finished{false};
-    queue->submit([&, owner = std::weak_ptr<WorkQueue>(queue)]() mutable {
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    queue->submit([&, owner = std::weak_ptr<WorkQueue>(queue)] {
         auto last = owner.lock();
-        finished.wait(false);
+        holding = true;
+        holding.notify_all();
+        released.wait(false);
         last.reset(); // the last reference goes on the queue's own thread
     });
+    holding.wait(false); // the task holds its reference before the test drops its own
     std::weak_ptr<WorkQueue> watch = queue;
     queue.reset();
-    finished = true;
-    finished.notify_all();
+    EXPECT_FALSE(watch.expired());
+    released = true;
+    released.notify_all();
     while (!watch.expired()) std::this_thread::yield();
-    SUCCEED() << "the queue was destroyed from its own thread without deadlock";
 }
 
 TEST(BlockingRunLoop, RunsPostedTasksAndTimersUntilQuit) {
