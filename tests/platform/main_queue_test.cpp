@@ -91,22 +91,26 @@ TEST(WorkQueue, RunsTasksOneAtATimeInSubmissionOrder) {
 }
 
 TEST(WorkQueue, ATaskMayDestroyItsOwnQueue) {
+    // The flags outlive the test: the queue's thread may still be winding down when it returns.
+    struct Flags {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+    };
+    auto flags = std::make_shared<Flags>();
     auto queue = std::make_shared<WorkQueue>("test.self");
-    std::atomic<bool> holding{false};
-    std::atomic<bool> released{false};
-    queue->submit([&, owner = std::weak_ptr<WorkQueue>(queue)] {
+    queue->submit([flags, owner = std::weak_ptr<WorkQueue>(queue)] {
         auto last = owner.lock();
-        holding = true;
-        holding.notify_all();
-        released.wait(false);
+        flags->holding = true;
+        flags->holding.notify_all();
+        flags->released.wait(false);
         last.reset(); // the last reference goes on the queue's own thread
     });
-    holding.wait(false); // the task holds its reference before the test drops its own
+    flags->holding.wait(false); // the task holds its reference before the test drops its own
     std::weak_ptr<WorkQueue> watch = queue;
     queue.reset();
     EXPECT_FALSE(watch.expired());
-    released = true;
-    released.notify_all();
+    flags->released = true;
+    flags->released.notify_all();
     while (!watch.expired()) std::this_thread::yield();
 }
 
