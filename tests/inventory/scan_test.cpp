@@ -101,10 +101,13 @@ TEST(Scan, RefreshTimerStartsOneScanAndTicksUntilStopped) {
     ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
     EXPECT_EQ(h.scansStarted(), 1) << "two starts make one scan";
 
-    h.queue.advance(1s); // one timer: one silent scan
-    EXPECT_TRUE(h.state().isScanning);
-    EXPECT_FALSE(h.state().showsScanActivity);
+    // The tick's scan may already have completed by the time `advance` returns, so what it
+    // looked like at its start is recorded as it happens.
+    bool sawSilentScan = false;
+    h.manager->addObserver([&] { sawSilentScan |= h.state().isScanning && !h.state().showsScanActivity; });
+    h.queue.advance(1s); // one tick: one silent scan
     ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_TRUE(sawSilentScan);
     EXPECT_EQ(h.scansStarted(), 2);
 
     h.manager->stopRefreshing();
