@@ -1,10 +1,12 @@
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/parallel_file_removal.h"
 #include "inventory/cache_manager.h"
 #include "inventory/unique_cache_items.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 namespace vantora {
 
@@ -13,6 +15,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kPublishInterval = 1s;
+
+// Removals are system calls on one file system: beyond a few threads they only queue up.
+std::size_t removalThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
 
 std::uint64_t sumOf(const std::map<std::string, std::uint64_t>& sizes) {
     return std::accumulate(sizes.begin(), sizes.end(), std::uint64_t{0},
@@ -116,10 +123,8 @@ private:
             record_.phase = CleanupPhase::clearing;
             record_.targetName = itemPlan.item.name;
             if (!itemPlan.directoryHandle) continue;
-            for (const PlannedFile& file : itemPlan.files) {
-                if (isAbandoned()) return false;
-                removeFile(itemPlan, file);
-            }
+            removeFiles(itemPlan);
+            if (isAbandoned()) return false;
             record_.phase = CleanupPhase::finishing;
             reached(CleanupPhase::finishing);
             removeFolders(itemPlan);
@@ -128,18 +133,28 @@ private:
         return !isAbandoned();
     }
 
-    void removeFile(const CleanupPlan& itemPlan, const PlannedFile& file) {
-        record_.currentPath = itemPlan.pathOf(file);
-        if (auto removed = itemPlan.directoryHandle->removeFile(file.relativePath)) {
-            record_.removedBytes += *removed;
-            ++record_.removedFiles;
-            std::uint64_t& left = remaining_[itemPlan.item.path];
-            left = left > file.bytes ? left - file.bytes : 0;
+    void removeFiles(const CleanupPlan& itemPlan) {
+        const std::uint64_t bytesBefore = record_.removedBytes;
+        const std::int64_t filesBefore = record_.removedFiles;
+        const std::uint64_t planned = remaining_[itemPlan.item.path];
+        ParallelFileRemoval removal(itemPlan, removalThreads());
+        const auto tally = [&] {
+            record_.removedBytes = bytesBefore + removal.removedBytes();
+            record_.removedFiles = filesBefore + removal.removedFiles();
+            remaining_[itemPlan.item.path] = planned - std::min(planned, removal.removedPlannedBytes());
             record_.remainingBytes = sumOf(remaining_);
-        } else {
-            problems_.push_back(problemLine(record_.currentPath, removed.error().description()));
-        }
-        publish(false);
+        };
+        removal.run(
+            [&](const PlannedFile& file) {
+                record_.currentPath = itemPlan.pathOf(file);
+                tally();
+                publish(false);
+            },
+            manager_->isShuttingDown_);
+        tally();
+        for (const auto& failure : removal.failures())
+            problems_.push_back(
+                problemLine(itemPlan.pathOf(itemPlan.files[failure.index]), failure.error.description()));
     }
 
     void removeFolders(const CleanupPlan& itemPlan) {

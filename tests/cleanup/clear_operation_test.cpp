@@ -1,3 +1,4 @@
+#include "cleanup/cleanup_plan.h"
 #include "support/manager_harness.h"
 
 #include <filesystem>
@@ -101,6 +102,37 @@ TEST(ClearOperation, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine
 
     EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB; some files could not be cleared");
     EXPECT_EQ(h.state().purgeErrors, std::vector<std::string>{vanishing + ": No such file or directory"});
+}
+
+TEST(ClearOperation, AClearSharedAmongThreadsListsItsProblemsInPlanOrder) {
+    // Enough files for several removal threads; every 97th vanishes once the plan is made.
+    constexpr int kFolders = 8;
+    constexpr int kFilesPerFolder = 100;
+    std::vector<std::string> vanished;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase != CleanupPhase::clearing) return;
+        // An unchanged tree enumerates in the same order as the clear's own plan did.
+        const CleanupPlan plan = makeCleanupPlan(CacheItem{"", h.home.at(kAeCache), 0}, nullptr);
+        for (std::size_t index = 5; index < plan.files.size(); index += 97) {
+            vanished.push_back(plan.pathOf(plan.files[index]));
+            fs::remove(vanished.back());
+        }
+    });
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int file = 0; file < kFilesPerFolder; ++file)
+            h.home.makeFile(kAeCache + "/d" + std::to_string(folder) + "/f" + std::to_string(file), kMB);
+    h.scanToCompletion();
+
+    const auto received = clearAfterEffects(h);
+
+    std::vector<std::string> expected;
+    for (const std::string& path : vanished) expected.push_back(path + ": No such file or directory");
+    EXPECT_EQ(h.state().purgeErrors, expected);
+    const std::uint64_t removed = (kFolders * kFilesPerFolder - vanished.size()) * kMB;
+    EXPECT_EQ(received, removed);
+    EXPECT_EQ(h.state().cleanupProgress.removedFiles, std::int64_t(kFolders * kFilesPerFolder - vanished.size()));
+    EXPECT_EQ(h.state().cleanupProgress.remainingBytes, 0u);
+    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache)));
 }
 
 TEST(ClearOperation, AMissingFolderRemovesNothingAndGivesOneLine) {

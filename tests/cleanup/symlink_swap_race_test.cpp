@@ -1,5 +1,6 @@
 #include "cleanup/cache_directory_handle.h"
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/parallel_file_removal.h"
 #include "descriptor_check.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -27,7 +29,12 @@ using ::testing::Eq;
 
 // The cache root and, outside it, a sentinel tree with the same shape: whatever a removal
 // reaches through a link swapped into the root would be a sentinel.
-const std::vector<std::string> kFiles{"a/b/f0.bin", "a/b/f1.bin", "a/b/f2.bin", "a/top.bin", "keep.bin"};
+// Enough files below a/b that a parallel removal shares them among several threads.
+const std::vector<std::string> kFiles = [] {
+    std::vector<std::string> files{"a/b/f0.bin", "a/b/f1.bin", "a/b/f2.bin", "a/top.bin", "keep.bin"};
+    for (int bulk = 0; bulk < 300; ++bulk) files.push_back("a/b/many/f" + std::to_string(bulk) + ".bin");
+    return files;
+}();
 const std::vector<std::string> kEmptyFolders{"a/emptyDir"};
 constexpr std::string_view kSentinelText = "sentinel";
 
@@ -236,13 +243,18 @@ private:
     std::thread thread_;
 };
 
-TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
+// Removes the planned files of one round; returns the errors of those that failed.
+using FileRemover = std::function<std::vector<PosixError>(const CleanupPlan&)>;
+
+// Clears the root again and again for a few seconds while an attacker swaps root/a with a
+// link to the sentinel tree; fails as soon as a sentinel is lost.
+void clearWhileAttacked(const testing::TempHome& home, const FileRemover& removeFiles) {
     constexpr int kMaxRounds = 20'000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     buildTrees(home);
     const CacheItem item{"Cache", home.at("root"), 0};
     Attacker attacker(home.at("root/a"), home.at("root/a.swap"));
-    int failures = 0;
+    std::size_t failures = 0;
 
     for (int round = 0; round < kMaxRounds && std::chrono::steady_clock::now() < deadline; ++round) {
         attacker.pause();
@@ -256,13 +268,10 @@ TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
 
         const CleanupPlan plan = makeCleanupPlan(item, nullptr);
         ASSERT_NE(plan.directoryHandle, nullptr);
-        for (const PlannedFile& file : plan.files) {
-            const auto removed = plan.directoryHandle->removeFile(file.relativePath);
-            if (!removed) {
-                ++failures;
-                // A link on the way, a name swapped away, or a link replaced by its folder.
-                EXPECT_THAT(removed.error().code, AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ENOENT), Eq(EISDIR)));
-            }
+        for (const PosixError& error : removeFiles(plan)) {
+            ++failures;
+            // A link on the way, a name swapped away, or a link replaced by its folder.
+            EXPECT_THAT(error.code, AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ENOENT), Eq(EISDIR)));
         }
         for (const std::string& folder : deepestFirst(plan.directories)) {
             const auto removed = plan.directoryHandle->removeEmptyDirectory(folder);
@@ -276,7 +285,28 @@ TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
         if (::testing::Test::HasFailure()) break;
     }
     attacker.pause();
-    std::printf("attacker exchanges: %ld, failed removals: %d\n", attacker.exchanges(), failures);
+    std::printf("attacker exchanges: %ld, failed removals: %zu\n", attacker.exchanges(), failures);
+}
+
+TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
+    clearWhileAttacked(home, [](const CleanupPlan& plan) {
+        std::vector<PosixError> errors;
+        for (const PlannedFile& file : plan.files)
+            if (auto removed = plan.directoryHandle->removeFile(file.relativePath); !removed)
+                errors.push_back(removed.error());
+        return errors;
+    });
+}
+
+TEST_F(SymlinkSwapRaceTest, AnAttackerNeverCostsASentinelWhileThreadsShareTheRemovals) {
+    clearWhileAttacked(home, [](const CleanupPlan& plan) {
+        ParallelFileRemoval removal(plan, 4);
+        const std::atomic<bool> abandoned{false};
+        removal.run([](const PlannedFile&) {}, abandoned);
+        std::vector<PosixError> errors;
+        for (const auto& failure : removal.failures()) errors.push_back(failure.error);
+        return errors;
+    });
 }
 
 } // namespace

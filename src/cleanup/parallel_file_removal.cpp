@@ -1,0 +1,81 @@
+#include "cleanup/parallel_file_removal.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace vantora {
+
+namespace {
+
+// Small enough that the last worker never waits long for the others, large enough that the
+// lock is taken rarely next to the system calls of the removals.
+constexpr std::size_t kBatchFiles = 64;
+
+} // namespace
+
+ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount) : plan_(plan) {
+    const std::size_t files = plan.files.size();
+    // Another thread pays off only for a few batches of work.
+    const std::size_t workers =
+        std::clamp<std::size_t>(files / (2 * kBatchFiles), 1, std::max<std::size_t>(threadCount, 1));
+    for (std::size_t worker = 0; worker < workers; ++worker)
+        runs_.push_back({files * worker / workers, files * (worker + 1) / workers});
+    failures_.resize(workers);
+}
+
+ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
+    std::lock_guard hold(runsLock_);
+    Run& own = runs_[worker];
+    if (own.size() > 0) {
+        const Run batch{own.begin, std::min(own.end, own.begin + kBatchFiles)};
+        own.begin = batch.end;
+        return batch;
+    }
+    Run& longest =
+        *std::max_element(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.size() < b.size(); });
+    const Run batch{longest.end - std::min(longest.size(), kBatchFiles), longest.end};
+    longest.end = batch.begin;
+    return batch;
+}
+
+void ParallelFileRemoval::work(std::size_t worker, const std::function<void(const PlannedFile&)>* afterEachFile,
+                               const std::atomic<bool>& abandoned) {
+    for (Run batch = claim(worker); batch.size() > 0; batch = claim(worker)) {
+        for (std::size_t index = batch.begin; index < batch.end; ++index) {
+            if (abandoned.load()) return;
+            const PlannedFile& file = plan_.files[index];
+            if (auto removed = plan_.directoryHandle->removeFile(file.relativePath)) {
+                removedBytes_.fetch_add(*removed, std::memory_order_relaxed);
+                removedPlannedBytes_.fetch_add(file.bytes, std::memory_order_relaxed);
+                removedFiles_.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                failures_[worker].push_back({index, removed.error()});
+            }
+            if (afterEachFile) (*afterEachFile)(file);
+        }
+    }
+}
+
+void ParallelFileRemoval::run(const std::function<void(const PlannedFile&)>& afterOwnFile,
+                              const std::atomic<bool>& abandoned) {
+    std::vector<std::jthread> helpers;
+    for (std::size_t worker = 1; worker < runs_.size(); ++worker) {
+        try {
+            helpers.emplace_back([this, worker, &abandoned] { work(worker, nullptr, abandoned); });
+        } catch (const std::system_error&) {
+            break; // no thread to spare: the caller takes over the helper's run
+        }
+    }
+    work(0, &afterOwnFile, abandoned);
+    for (std::jthread& helper : helpers) helper.join();
+}
+
+std::vector<ParallelFileRemoval::Failure> ParallelFileRemoval::failures() const {
+    std::vector<Failure> all;
+    for (const auto& own : failures_) all.insert(all.end(), own.begin(), own.end());
+    std::sort(all.begin(), all.end(), [](const Failure& a, const Failure& b) { return a.index < b.index; });
+    return all;
+}
+
+} // namespace vantora

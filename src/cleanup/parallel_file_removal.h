@@ -1,0 +1,65 @@
+#pragma once
+
+#include "cleanup/cleanup_plan.h"
+#include "platform/posix_error.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace vantora {
+
+// Removes the files of one cleanup plan on a few threads at once. Each removal still walks
+// from the pinned root on its own, so the per-file cost is system calls, and a second core
+// halves the wait. The files are shared out as contiguous runs of the plan's pre-order list,
+// so threads work in different folders and rarely wait on one folder's lock; a thread whose
+// run is done takes batches from the back of the longest run left. The calling thread is one
+// of the workers and the only one that calls back, so callers stay single-threaded.
+class ParallelFileRemoval {
+public:
+    struct Failure {
+        std::size_t index; // into the plan's files
+        PosixError error;
+    };
+
+    // At most `threadCount` threads in all (the caller's included); a small plan gets fewer.
+    ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount);
+
+    // Tries every file once and returns when all are done, or early once `abandoned` is set
+    // (checked before each file). `afterOwnFile` runs on the calling thread after each file
+    // that thread tried; the counters below are current when it runs.
+    void run(const std::function<void(const PlannedFile&)>& afterOwnFile, const std::atomic<bool>& abandoned);
+
+    std::uint64_t removedBytes() const { return removedBytes_.load(std::memory_order_relaxed); }
+    std::int64_t removedFiles() const { return removedFiles_.load(std::memory_order_relaxed); }
+    // The planned sizes of the files removed so far, to lower the item's planned total by.
+    std::uint64_t removedPlannedBytes() const { return removedPlannedBytes_.load(std::memory_order_relaxed); }
+
+    // The files that could not be removed, in the plan's order. Only after `run` returns.
+    std::vector<Failure> failures() const;
+
+private:
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t size() const { return end - begin; }
+    };
+
+    // The next batch for worker `worker`, or an empty run when nothing is left.
+    Run claim(std::size_t worker);
+    void work(std::size_t worker, const std::function<void(const PlannedFile&)>* afterEachFile,
+              const std::atomic<bool>& abandoned);
+
+    const CleanupPlan& plan_;
+    std::mutex runsLock_;
+    std::vector<Run> runs_;                      // one per worker; guarded by runsLock_
+    std::vector<std::vector<Failure>> failures_; // one per worker, each written by its worker only
+    std::atomic<std::uint64_t> removedBytes_{0};
+    std::atomic<std::int64_t> removedFiles_{0};
+    std::atomic<std::uint64_t> removedPlannedBytes_{0};
+};
+
+} // namespace vantora

@@ -1,0 +1,120 @@
+#include "cleanup/parallel_file_removal.h"
+#include "descriptor_check.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough files in several folders that every worker gets a run of its own.
+constexpr int kFolders = 8;
+constexpr int kFilesPerFolder = 100;
+constexpr std::uint64_t kFileBytes = 1000;
+
+class ParallelFileRemovalTest : public testing::DescriptorCheckedTest {
+protected:
+    CleanupPlan planTree() {
+        for (int folder = 0; folder < kFolders; ++folder)
+            for (int file = 0; file < kFilesPerFolder; ++file)
+                home.makeFile("cache/d" + std::to_string(folder) + "/f" + std::to_string(file), kFileBytes);
+        return makeCleanupPlan(CacheItem{"Cache", home.at("cache"), 0}, nullptr);
+    }
+
+    std::size_t filesLeft() const {
+        std::size_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(home.at("cache")))
+            if (entry.is_regular_file()) ++count;
+        return count;
+    }
+};
+
+TEST_F(ParallelFileRemovalTest, RemovesEveryFileAndCallsBackOnlyOnTheCallingThread) {
+    for (const std::size_t threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        const CleanupPlan plan = planTree();
+        ASSERT_EQ(plan.files.size(), std::size_t(kFolders * kFilesPerFolder));
+        ParallelFileRemoval removal(plan, threads);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::int64_t callbacks = 0;
+        std::atomic<bool> abandoned{false};
+        removal.run(
+            [&](const PlannedFile&) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                ++callbacks;
+                EXPECT_GE(removal.removedFiles(), callbacks) << "the count leaves out the caller's own file";
+            },
+            abandoned);
+
+        EXPECT_EQ(filesLeft(), 0u);
+        EXPECT_EQ(removal.removedFiles(), kFolders * kFilesPerFolder);
+        EXPECT_EQ(removal.removedBytes(), kFolders * kFilesPerFolder * kFileBytes);
+        EXPECT_EQ(removal.removedPlannedBytes(), removal.removedBytes());
+        EXPECT_TRUE(removal.failures().empty());
+        if (threads == 1)
+            EXPECT_EQ(callbacks, removal.removedFiles());
+        else
+            EXPECT_GT(callbacks, 0);
+    }
+}
+
+TEST_F(ParallelFileRemovalTest, ListsFailuresInPlanOrderAndCountsOnlyWhatWasRemoved) {
+    const CleanupPlan plan = planTree();
+    // Files spread over every worker's run vanish after planning; one grows.
+    std::set<std::size_t> vanished;
+    for (std::size_t index = 3; index < plan.files.size(); index += 97) {
+        fs::remove(plan.pathOf(plan.files[index]));
+        vanished.insert(index);
+    }
+    home.makeFile("cache/" + plan.files[1].relativePath, 5 * kFileBytes);
+
+    ParallelFileRemoval removal(plan, 4);
+    std::atomic<bool> abandoned{false};
+    removal.run([](const PlannedFile&) {}, abandoned);
+
+    std::vector<std::size_t> failed;
+    for (const auto& failure : removal.failures()) {
+        failed.push_back(failure.index);
+        EXPECT_EQ(failure.error.code, ENOENT);
+    }
+    EXPECT_THAT(failed, ::testing::ElementsAreArray(vanished));
+    const std::size_t removed = plan.files.size() - vanished.size();
+    EXPECT_EQ(removal.removedFiles(), std::int64_t(removed));
+    EXPECT_EQ(removal.removedPlannedBytes(), removed * kFileBytes);
+    EXPECT_EQ(removal.removedBytes(), (removed + 4) * kFileBytes) << "bytes are measured just before removal";
+    EXPECT_EQ(filesLeft(), 0u);
+}
+
+TEST_F(ParallelFileRemovalTest, StopsEveryWorkerOnceAbandoned) {
+    constexpr std::size_t kThreads = 4;
+    {
+        const CleanupPlan plan = planTree();
+        ParallelFileRemoval removal(plan, kThreads);
+        std::atomic<bool> abandoned{true};
+        removal.run([](const PlannedFile&) { FAIL() << "nothing may be tried"; }, abandoned);
+        EXPECT_EQ(filesLeft(), plan.files.size());
+    }
+    const CleanupPlan plan = planTree();
+    ParallelFileRemoval removal(plan, kThreads);
+    std::atomic<bool> abandoned{false};
+    std::int64_t removedWhenAbandoned = 0;
+    removal.run(
+        [&](const PlannedFile&) {
+            if (abandoned) return;
+            removedWhenAbandoned = removal.removedFiles();
+            abandoned = true;
+        },
+        abandoned);
+
+    // The flag is read before each file, so only files the helpers had begun may follow.
+    EXPECT_LE(removal.removedFiles(), removedWhenAbandoned + std::int64_t(kThreads - 1));
+    EXPECT_EQ(filesLeft(), plan.files.size() - std::size_t(removal.removedFiles()));
+}
+
+} // namespace
+} // namespace vantora
