@@ -1,5 +1,6 @@
 #include "cleanup/cache_directory_handle.h"
 
+#include "platform/owned_descriptor.h"
 #include "platform/path_text.h"
 
 #include <algorithm>
@@ -13,26 +14,6 @@
 
 namespace vantora {
 namespace {
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A descriptor opened during one removal; closed however the removal ends.
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
-    ~OwnedDescriptor() { reset(-1); }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-
-    int get() const { return descriptor_; }
-    void reset(int descriptor) {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = descriptor;
-    }
-
-private:
-    int descriptor_;
-};
 
 // The hook is set by tests before a clear starts and read by the worker; the flag keeps the
 // unset case to one atomic load, and the shared pointer keeps a hook alive while it runs.

@@ -3,6 +3,7 @@
 #include "platform/posix_error.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ namespace vantora {
 // symbolic link and never accepting a path that could leave the root.
 class CacheDirectoryHandle {
 public:
+    // How the root and every folder on the way to an entry are opened: never through a link.
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
     // Pins `root` (O_NOFOLLOW | O_DIRECTORY): a root that is a link or not a folder is refused.
     static PosixResult<std::shared_ptr<const CacheDirectoryHandle>> open(const std::string& root);
 

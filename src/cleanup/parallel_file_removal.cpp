@@ -39,9 +39,10 @@ ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
     return batch;
 }
 
-void ParallelFileRemoval::work(std::size_t worker, const std::function<void(const PlannedFile&)>* afterEachFile,
+void ParallelFileRemoval::work(std::size_t worker, Run batch,
+                               const std::function<void(const PlannedFile&)>* afterEachFile,
                                const std::atomic<bool>& abandoned) {
-    for (Run batch = claim(worker); batch.size() > 0; batch = claim(worker)) {
+    for (; batch.size() > 0; batch = claim(worker)) {
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;
             const PlannedFile& file = plan_.files[index];
@@ -59,15 +60,18 @@ void ParallelFileRemoval::work(std::size_t worker, const std::function<void(cons
 
 void ParallelFileRemoval::run(const std::function<void(const PlannedFile&)>& afterOwnFile,
                               const std::atomic<bool>& abandoned) {
+    // The caller's first batch is its own before any helper could take it, so progress is
+    // reported from the start however the threads are scheduled.
+    const Run first = claim(0);
     std::vector<std::jthread> helpers;
     for (std::size_t worker = 1; worker < runs_.size(); ++worker) {
         try {
-            helpers.emplace_back([this, worker, &abandoned] { work(worker, nullptr, abandoned); });
+            helpers.emplace_back([this, worker, &abandoned] { work(worker, claim(worker), nullptr, abandoned); });
         } catch (const std::system_error&) {
             break; // no thread to spare: the caller takes over the helper's run
         }
     }
-    work(0, &afterOwnFile, abandoned);
+    work(0, first, &afterOwnFile, abandoned);
     for (std::jthread& helper : helpers) helper.join();
 }
 

@@ -50,7 +50,8 @@ private:
 
     // The next batch for worker `worker`, or an empty run when nothing is left.
     Run claim(std::size_t worker);
-    void work(std::size_t worker, const std::function<void(const PlannedFile&)>* afterEachFile,
+    // Removes `batch`, then claims batches until none is left.
+    void work(std::size_t worker, Run batch, const std::function<void(const PlannedFile&)>* afterEachFile,
               const std::atomic<bool>& abandoned);
 
     const CleanupPlan& plan_;

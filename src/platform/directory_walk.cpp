@@ -135,8 +135,8 @@ bool walkOpenTree(DirHandle rootDir, const std::string& root, const WalkHandlers
             continue;
         }
         const std::string_view fullPath(path);
-        const WalkEntry entry{fullPath, fullPath.substr(relativeStart), fullPath.substr(nameStart), status->kind,
-                              status->size};
+        const WalkEntry entry{
+            fullPath, fullPath.substr(relativeStart), fullPath.substr(nameStart), status->kind, status->size, dirFd};
         const WalkDecision decision = handlers.onEntry(entry);
         if (decision == WalkDecision::stop) return true;
         if (status->kind != EntryKind::directory || decision == WalkDecision::skipContents) continue;

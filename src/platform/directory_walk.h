@@ -35,6 +35,7 @@ struct WalkEntry {
     std::string_view name;
     EntryKind kind;
     std::uint64_t size; // logical length of a regular file; 0 for everything else
+    int folderDescriptor; // the open folder the entry was listed in; valid only during the call
 };
 
 enum class WalkDecision { proceed, skipContents, stop };

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 struct PlanRun {
     CleanupPlan plan;
@@ -127,7 +129,7 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     EXPECT_LT(position("a"), position("a/c"));
     EXPECT_EQ(plan.bytes, 5'000'000'010u);
 
-    // Progress: every planned entry except links, in plan order, with the path clearing will show.
+    // Progress: every planned entry except links, once, with the path clearing will show.
     std::vector<std::pair<std::string, std::uint64_t>> expectedCalls;
     std::uint64_t reportedBytes = 0;
     for (const PlannedFile& file : plan.files) {
@@ -136,9 +138,46 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
             expectedCalls.emplace_back(plan.pathOf(file), file.bytes);
     }
     for (const auto& call : run.progressCalls) reportedBytes += call.second;
-    EXPECT_EQ(run.progressCalls, expectedCalls);
+    EXPECT_THAT(run.progressCalls, UnorderedElementsAreArray(expectedCalls));
     EXPECT_EQ(reportedBytes, plan.bytes);
     EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.files.front().relativePath));
+}
+
+TEST_F(CleanupPlanTest, AWideTreeSharedBetweenThreadsListsEveryFolderAfterItsParent) {
+    // Enough folders that the walk's two threads hand folders to each other.
+    std::map<std::string, std::uint64_t> expectedFiles;
+    for (int top = 0; top < 10; ++top) {
+        for (int middle = 0; middle < 10; ++middle) {
+            const std::string folder = "d" + std::to_string(top) + "/e" + std::to_string(middle) + "/g";
+            for (int file = 0; file < 3; ++file) {
+                const std::string relative = folder + "/f" + std::to_string(file);
+                const std::uint64_t bytes = std::uint64_t(100 * top + 10 * middle + file + 1);
+                home.makeFile("root/" + relative, bytes);
+                expectedFiles[relative] = bytes;
+            }
+        }
+    }
+
+    const PlanRun run = planFor(home.at("root"));
+
+    EXPECT_THAT(run.plan.errors, IsEmpty());
+    EXPECT_EQ(plannedFiles(run.plan), expectedFiles);
+    EXPECT_EQ(run.plan.files.size(), expectedFiles.size()) << "each file once";
+    ASSERT_EQ(run.plan.directories.size(), 210u);
+    std::set<std::string> seen;
+    for (const std::string& folder : run.plan.directories) {
+        const auto slash = folder.rfind('/');
+        if (slash != std::string::npos) {
+            EXPECT_TRUE(seen.contains(folder.substr(0, slash))) << folder << " before its parent";
+        }
+        EXPECT_TRUE(seen.insert(folder).second) << folder << " twice";
+    }
+    std::map<std::string, std::uint64_t> reported;
+    for (const auto& [path, bytes] : run.progressCalls) reported[path.substr(home.at("root/").size())] += bytes;
+    EXPECT_EQ(reported, expectedFiles) << "every file reported once, with its size";
+    std::uint64_t total = 0;
+    for (const auto& entry : expectedFiles) total += entry.second;
+    EXPECT_EQ(run.plan.bytes, total);
 }
 
 TEST_F(CleanupPlanTest, RelativePathsAreCleanHoweverTheItemPathIsWritten) {

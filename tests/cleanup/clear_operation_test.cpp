@@ -2,6 +2,7 @@
 #include "support/manager_harness.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace vantora {
@@ -104,14 +105,13 @@ TEST(ClearOperation, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine
     EXPECT_EQ(h.state().purgeErrors, std::vector<std::string>{vanishing + ": No such file or directory"});
 }
 
-TEST(ClearOperation, AClearSharedAmongThreadsListsItsProblemsInPlanOrder) {
+TEST(ClearOperation, AClearSharedAmongThreadsListsEachFailedFileOnce) {
     // Enough files for several removal threads; every 97th vanishes once the plan is made.
     constexpr int kFolders = 8;
     constexpr int kFilesPerFolder = 100;
     std::vector<std::string> vanished;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase != CleanupPhase::clearing) return;
-        // An unchanged tree enumerates in the same order as the clear's own plan did.
         const CleanupPlan plan = makeCleanupPlan(CacheItem{"", h.home.at(kAeCache), 0}, nullptr);
         for (std::size_t index = 5; index < plan.files.size(); index += 97) {
             vanished.push_back(plan.pathOf(plan.files[index]));
@@ -127,7 +127,7 @@ TEST(ClearOperation, AClearSharedAmongThreadsListsItsProblemsInPlanOrder) {
 
     std::vector<std::string> expected;
     for (const std::string& path : vanished) expected.push_back(path + ": No such file or directory");
-    EXPECT_EQ(h.state().purgeErrors, expected);
+    EXPECT_THAT(h.state().purgeErrors, ::testing::UnorderedElementsAreArray(expected));
     const std::uint64_t removed = (kFolders * kFilesPerFolder - vanished.size()) * kMB;
     EXPECT_EQ(received, removed);
     EXPECT_EQ(h.state().cleanupProgress.removedFiles, std::int64_t(kFolders * kFilesPerFolder - vanished.size()));

@@ -56,10 +56,11 @@ TEST_F(ParallelFileRemovalTest, RemovesEveryFileAndCallsBackOnlyOnTheCallingThre
         EXPECT_EQ(removal.removedBytes(), kFolders * kFilesPerFolder * kFileBytes);
         EXPECT_EQ(removal.removedPlannedBytes(), removal.removedBytes());
         EXPECT_TRUE(removal.failures().empty());
-        if (threads == 1)
+        if (threads == 1) {
             EXPECT_EQ(callbacks, removal.removedFiles());
-        else
-            EXPECT_GT(callbacks, 0);
+        } else {
+            EXPECT_GT(callbacks, 0) << "the caller's first batch is its own";
+        }
     }
 }
 
@@ -106,12 +107,13 @@ TEST_F(ParallelFileRemovalTest, StopsEveryWorkerOnceAbandoned) {
     removal.run(
         [&](const PlannedFile&) {
             if (abandoned) return;
-            removedWhenAbandoned = removal.removedFiles();
             abandoned = true;
+            removedWhenAbandoned = removal.removedFiles();
         },
         abandoned);
 
-    // The flag is read before each file, so only files the helpers had begun may follow.
+    // The flag is read before each file: once it is set, each helper finishes at most the
+    // file it had begun.
     EXPECT_LE(removal.removedFiles(), removedWhenAbandoned + std::int64_t(kThreads - 1));
     EXPECT_EQ(filesLeft(), plan.files.size() - std::size_t(removal.removedFiles()));
 }
