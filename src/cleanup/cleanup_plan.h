@@ -35,8 +35,10 @@ struct CleanupPlan {
 // and planned bytes.
 using PlanProgress = std::function<void(std::string_view path, std::uint64_t bytes)>;
 
-// Walks the item's folder once (pre-order, hidden entries included, links never entered).
-// Never deletes and never fails as a whole: every problem becomes one line in the plan.
+// Walks the item's folder once, on the calling thread and a helper joined before returning
+// (hidden entries included, links never entered, every folder listed before its contents).
+// `progress` runs on the calling thread only. Never deletes and never fails as a whole: every
+// problem becomes one line in the plan.
 CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress);
 
 } // namespace vantora

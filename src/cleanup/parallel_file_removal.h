@@ -14,10 +14,11 @@ namespace vantora {
 
 // Removes the files of one cleanup plan on a few threads at once. Each removal still walks
 // from the pinned root on its own, so the per-file cost is system calls, and a second core
-// halves the wait. The files are shared out as contiguous runs of the plan's pre-order list,
-// so threads work in different folders and rarely wait on one folder's lock; a thread whose
-// run is done takes batches from the back of the longest run left. The calling thread is one
-// of the workers and the only one that calls back, so callers stay single-threaded.
+// halves the wait. The files are shared out as contiguous runs of the plan's list, which keeps
+// a folder's files together, so threads work in different folders and rarely wait on one
+// folder's lock; a thread whose run is done takes batches from the back of the longest run
+// left. The calling thread is one of the workers and the only one that calls back, so callers
+// stay single-threaded.
 class ParallelFileRemoval {
 public:
     struct Failure {
