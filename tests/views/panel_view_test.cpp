@@ -1,4 +1,4 @@
-#include "qt_test_environment.h"
+#include "support/qt_test_environment.h"
 #include "support/manager_harness.h"
 #include "vantora_version.h"
 #include "views/qt/panel_model.h"

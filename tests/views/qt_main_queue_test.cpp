@@ -1,4 +1,4 @@
-#include "qt_test_environment.h"
+#include "support/qt_test_environment.h"
 #include "views/qt/qt_main_queue.h"
 
 #include <QCoreApplication>

@@ -40,7 +40,7 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "views_qt_tests";
+    char name_[16] = "vantora_tests";
     std::array<char*, 2> argv_{name_, nullptr};
     std::unique_ptr<QApplication> application_;
 };
