@@ -15,7 +15,8 @@ namespace vantora {
 
 // The only way anything is deleted: one cache root pinned as an open directory descriptor,
 // and removals below it that walk from that descriptor one name at a time, never following a
-// symbolic link and never accepting a path that could leave the root.
+// symbolic link and never accepting a path that could leave the root. Nothing in it changes
+// once it is open, so several threads may plan and remove through one handle at once.
 class CacheDirectoryHandle {
 public:
     // How the root and every folder on the way to an entry are opened: never through a link.
