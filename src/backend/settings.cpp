@@ -11,6 +11,9 @@
 namespace vantora {
 namespace {
 
+// Three short strings; anything far beyond that is not a settings file.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
 struct ParseOutcome {
     Settings settings;
     std::optional<std::string> problem;
@@ -24,6 +27,11 @@ ParseOutcome parseSettings(const std::string& text) {
         json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
         return {{}, "not valid JSON (at byte " + std::to_string(error.byte) + ")"};
+    } catch (const nlohmann::json::out_of_range&) {
+        return {{}, "a number in it is out of range"};
+    } catch (const std::exception&) {
+        // Whatever else the parser may throw, the settings are only ever absent.
+        return {{}, "it could not be read as JSON"};
     }
     if (!json.is_object()) return {{}, "not a JSON object"};
 
@@ -55,7 +63,7 @@ std::string settingsFilePath() {
 }
 
 Settings readSettings(const std::string& path, std::ostream& problems) {
-    const auto text = readFileContents(path);
+    const auto text = readFileContents(path, kMaxSettingsBytes);
     if (!text) {
         if (text.error().code != ENOENT) problems << problemLine(path, text.error().description()) << '\n';
         return {};

@@ -7,8 +7,8 @@
 namespace vantora {
 
 // The values the program reads from its settings file and never writes. Each is absent when
-// the file or the key is missing or empty; when the file cannot be read or is malformed all
-// are absent.
+// the file or the key is missing or empty; when the file cannot be read, is larger than a
+// megabyte or is malformed in any way, all are absent.
 struct Settings {
     // The backend origin, already checked (see backendOrigin): a refused address is absent.
     std::optional<std::string> backendBaseURL;
@@ -26,8 +26,9 @@ std::string settingsFilePath();
 
 // Reads the settings file: a JSON object whose members "backendBaseURL", "userId" and
 // "updateFeedURL" are strings; other members are ignored. A missing file is silently empty.
-// An unreadable or malformed file, and a refused backend address, each cost one line on
-// `problems` ("path: reason"); none of them repeats a value from the file.
+// An unreadable, oversized or malformed file, and a refused backend address, each cost one
+// line on `problems` ("path: reason"); none of them repeats a value from the file. Never throws
+// on what the file holds.
 Settings readSettings(const std::string& path, std::ostream& problems);
 
 } // namespace vantora

@@ -22,7 +22,7 @@ private:
 
 } // namespace
 
-PosixResult<std::string> readFileContents(const std::string& path) {
+PosixResult<std::string> readFileContents(const std::string& path, std::size_t maxBytes) {
     // Non-blocking only so that opening a fifo returns at once; it changes nothing for files.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::unexpected(PosixError::fromErrno());
@@ -32,9 +32,11 @@ PosixResult<std::string> readFileContents(const std::string& path) {
     if (::fstat(file.get(), &info) != 0) return std::unexpected(PosixError::fromErrno());
     if (S_ISDIR(info.st_mode)) return std::unexpected(PosixError::fromCode(EISDIR));
     if (!S_ISREG(info.st_mode)) return std::unexpected(PosixError::fromCode(EINVAL));
+    const std::size_t statedSize = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (statedSize > maxBytes) return std::unexpected(PosixError::fromCode(EFBIG));
 
     std::string contents;
-    contents.reserve(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
+    contents.reserve(statedSize);
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
@@ -42,6 +44,8 @@ PosixResult<std::string> readFileContents(const std::string& path) {
         if (count < 0) return std::unexpected(PosixError::fromErrno());
         if (count == 0) return contents;
         contents.append(buffer, static_cast<std::size_t>(count));
+        // The file may have grown since its size was read.
+        if (contents.size() > maxBytes) return std::unexpected(PosixError::fromCode(EFBIG));
     }
 }
 

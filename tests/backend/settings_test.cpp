@@ -106,9 +106,14 @@ TEST_F(SettingsFileTest, AMalformedFileMeansNoSettingsAndOneLineThatNeverShowsTh
         R"({"userId": "user_secret_41", "backendBaseURL": 5})",
         R"(["https://backend.example.com", "user_secret_41"])",
         R"({"userId": ["user_secret_41"]})",
+        R"({"n": 1e999, "userId": "user_secret_41"})",
+        R"({"userId": "user_secret_41", "n": -1e999})",
+        "{\"userId\": \"user_secret_41\xff\"}",
+        R"({"userId": "user_secret_41", "deep": )" + std::string(100'000, '['),
+        R"({"userId": "user_secret_41"})" + std::string(2 * 1024 * 1024, ' '),
     };
     for (const auto& text : contents) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 80));
         home.writeFile("config/vantora/settings.json", text);
         const Settings settings = read();
         EXPECT_FALSE(settings.backendBaseURL || settings.userId || settings.updateFeedURL);
@@ -117,6 +122,14 @@ TEST_F(SettingsFileTest, AMalformedFileMeansNoSettingsAndOneLineThatNeverShowsTh
         EXPECT_TRUE(lines[0].starts_with(path + ": ")) << lines[0];
         EXPECT_EQ(lines[0].find(identifier), std::string::npos) << lines[0];
     }
+}
+
+TEST_F(SettingsFileTest, DeeplyNestedMembersThatAreNotUsedAreIgnored) {
+    const std::size_t depth = 100'000;
+    home.writeFile("config/vantora/settings.json",
+                   R"({"deep": )" + std::string(depth, '[') + std::string(depth, ']') + R"(, "userId": "user_2abc"})");
+    EXPECT_EQ(read().userId, "user_2abc");
+    EXPECT_EQ(problems.str(), "");
 }
 
 TEST_F(SettingsFileTest, AnUnreadableFileMeansNoSettingsAndOneLine) {

@@ -180,5 +180,12 @@ TEST_F(VantoraCommand, AFailedReportLeavesTheClearsResultAlone) {
     EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
 }
 
+TEST_F(VantoraCommand, ASettingsFileThatCannotBeReadLeavesTheClearsResultAlone) {
+    home.writeFile(".config/vantora/settings.json", R"({"n": 1e999, "userId": "user-7"})");
+    const Outcome run = vantora(home, "clear --app Photoshop");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
+}
+
 } // namespace
 } // namespace vantora
