@@ -4,6 +4,7 @@
 #include "cleanup/cleanup_plan.h"
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
+#include "cli/printable_text.h"
 #include "inventory/lower_cased.h"
 #include "inventory/unique_cache_items.h"
 #include "views/cache_size_text.h"
@@ -39,7 +40,7 @@ public:
     ProgressPrinter() : inPlace_(::isatty(STDERR_FILENO) == 1) {}
     void show(const CleanupProgress& progress) {
         if (progress.phase == CleanupPhase::idle) return;
-        const std::string line = clearProgressLine(progress);
+        const std::string line = terminalText(clearProgressLine(progress));
         if (line == last_) return;
         last_ = line;
         if (inPlace_)
@@ -88,14 +89,12 @@ int dryRun(const std::vector<CacheItem>& items, bool json) {
                             {"errors", plan.errors}});
             continue;
         }
-        std::printf("%-30s %12s %8zu files  %s\n", item.name.c_str(), CacheSizeText::description(plan.bytes).c_str(),
-                    plan.files.size(), item.path.c_str());
-        for (const auto& error : plan.errors) std::printf("    %s\n", error.c_str());
+        std::printf("%-30s %12s %8zu files  %s\n", terminalText(item.name).c_str(),
+                    CacheSizeText::description(plan.bytes).c_str(), plan.files.size(), terminalText(item.path).c_str());
+        for (const auto& error : plan.errors) std::printf("    %s\n", terminalText(error).c_str());
     }
     if (json)
-        std::printf(
-            "%s\n",
-            nlohmann::json{{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}.dump(2).c_str());
+        std::fputs(jsonText({{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}).c_str(), stdout);
     else
         std::printf("Would remove %s in %zu files\n", CacheSizeText::description(totalBytes).c_str(), totalFiles);
     return hadProblems ? 1 : 0;
@@ -105,7 +104,7 @@ int dryRun(const std::vector<CacheItem>& items, bool json) {
 
 int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     if (command.target == ClearCommand::Target::app && !isSupportedName(command.appName)) {
-        std::fprintf(stderr, "vantora: unknown application: %s\n", command.appName.c_str());
+        std::fprintf(stderr, "vantora: unknown application: %s\n", terminalText(command.appName).c_str());
         return 2;
     }
     session.scanOnce();
@@ -171,24 +170,25 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
                                  : command.target == ClearCommand::Target::all    ? "any application"
                                                                                   : command.appName;
         if (command.json)
-            std::printf("%s\n", nlohmann::json{{"progress", progressJson(state.cleanupProgress)},
-                                               {"lastResult", ""},
-                                               {"purgeErrors", nlohmann::json::array()}}
-                                    .dump(2)
-                                    .c_str());
+            std::fputs(jsonText({{"progress", progressJson(state.cleanupProgress)},
+                                 {"lastResult", ""},
+                                 {"purgeErrors", nlohmann::json::array()}})
+                           .c_str(),
+                       stdout);
         else
-            std::printf("Nothing to clear for %s.\n", what.c_str());
+            std::printf("Nothing to clear for %s.\n", terminalText(what).c_str());
         return 0;
     }
     if (command.json) {
-        std::printf("%s\n", nlohmann::json{{"progress", progressJson(state.cleanupProgress)},
-                                           {"lastResult", state.lastResult},
-                                           {"purgeErrors", state.purgeErrors}}
-                                .dump(2)
-                                .c_str());
+        std::fputs(jsonText({{"progress", progressJson(state.cleanupProgress)},
+                             {"lastResult", state.lastResult},
+                             {"purgeErrors", state.purgeErrors}})
+                       .c_str(),
+                   stdout);
     } else {
+        // The result is the program's own two-line text; only the problems quote names.
         std::printf("%s\n", state.lastResult.c_str());
-        for (const auto& problem : state.purgeErrors) std::printf("    %s\n", problem.c_str());
+        for (const auto& problem : state.purgeErrors) std::printf("    %s\n", terminalText(problem).c_str());
     }
     return state.purgeErrors.empty() ? 0 : 1;
 }

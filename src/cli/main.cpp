@@ -1,6 +1,7 @@
 #include "cli/clear_command.h"
 #include "cli/command_line.h"
 #include "cli/headless_session.h"
+#include "cli/printable_text.h"
 #include "cli/scan_report.h"
 #include "vantora_version.h"
 
@@ -20,8 +21,8 @@ int runScan(const ScanCommand& command) {
     session.scanOnce();
     const PublishedState& state = session.manager().state();
     const std::string output =
-        command.json ? scanJson(state).dump(2) + "\n" : scanTable(state, ::isatty(STDOUT_FILENO) == 1);
-    std::fputs(output.c_str(), stdout);
+        command.json ? jsonText(scanJson(state)) : scanTable(state, ::isatty(STDOUT_FILENO) == 1);
+    std::fwrite(output.data(), 1, output.size(), stdout);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/scan_report.h"
 
+#include "cli/printable_text.h"
 #include "inventory/lower_cased.h"
 #include "views/cache_size_text.h"
 #include "views/view_logic.h"
@@ -36,8 +37,9 @@ private:
 
 void writeItems(std::ostringstream& out, const std::vector<CacheItem>& items, const Styler& style) {
     for (const auto& item : items)
-        out << "    " << padded(item.name, 30) << padded(lowerCased(CacheSizeText::description(item.size)), 12)
-            << style.dim(item.path) << "\n";
+        out << "    " << padded(terminalText(item.name), 30)
+            << padded(lowerCased(CacheSizeText::description(item.size)), 12) << style.dim(terminalText(item.path))
+            << "\n";
 }
 
 } // namespace
@@ -83,7 +85,7 @@ std::string scanTable(const PublishedState& state, bool colour) {
     }
     if (!state.scanWarnings.empty()) {
         out << "\n" << style.orange("Some cache folders could not be read:") << "\n";
-        for (const auto& warning : state.scanWarnings) out << "    " << warning << "\n";
+        for (const auto& warning : state.scanWarnings) out << "    " << terminalText(warning) << "\n";
     }
     return out.str();
 }

@@ -1,4 +1,5 @@
 #include "backend/http_test_server.h"
+#include "inventory/utf8_text.h"
 #include "platform/process_launcher.h"
 #include "support/temp_home.h"
 
@@ -18,9 +19,10 @@ struct Outcome {
     std::string output;
 };
 
-// Runs the built program as a new user would, with HOME set to the fixture home.
-Outcome vantora(const testing::TempHome& home, const std::string& arguments) {
-    const std::string script = "HOME='" + home.path() + "' XDG_CONFIG_HOME='" + home.at(".config") + "' '" +
+// Runs the built program as a new user would, with HOME set to the fixture home or to a folder
+// inside it.
+Outcome vantora(const testing::TempHome& home, const std::string& arguments, const std::string& homeFolder = {}) {
+    const std::string script = "HOME='" + home.at(homeFolder) + "' XDG_CONFIG_HOME='" + home.at(".config") + "' '" +
                                VANTORA_BINARY + "' " + arguments + " 2>/dev/null; echo \"<$?>\"";
     const auto output = runProcessCapturingOutput("/bin/sh", {"-c", script});
     EXPECT_TRUE(output.has_value());
@@ -185,6 +187,52 @@ TEST_F(VantoraCommand, ASettingsFileThatCannotBeReadLeavesTheClearsResultAlone) 
     const Outcome run = vantora(home, "clear --app Photoshop");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
+}
+
+// Names on Linux may hold any byte but '/' and NUL. The home folder itself gets a line break,
+// a terminal escape and a byte that is not UTF-8, so every path printed carries them.
+class VantoraOddNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.makeDir(oddHome + "/Applications/Adobe After Effects 2025");
+        for (const char* name : {"bad\xff.bin", "line\nbreak.bin", "esc\x1b[31m.bin", "tab\tand\\.bin"})
+            home.makeFile(oddHome + "/Library/Caches/Adobe/After Effects/25.0/" + name, kMB);
+    }
+    testing::TempHome home;
+    const std::string oddHome = "odd\n\x1b[2J\xfe home";
+};
+
+TEST_F(VantoraOddNames, JsonReplacesBytesThatAreNotUtf8AndKeepsTheExitStatus) {
+    const Outcome scan = vantora(home, "scan --json", oddHome);
+    ASSERT_EQ(scan.status, 0) << scan.output;
+    const auto item = nlohmann::json::parse(scan.output)["apps"][0]["cacheItems"][0];
+    EXPECT_EQ(item["path"], home.path() + "/odd\n\x1b[2J\ufffd home/Library/Caches/Adobe/After Effects");
+    EXPECT_EQ(item["size"], 4 * kMB);
+
+    const Outcome plan = vantora(home, "clear --app ae --dry-run --json", oddHome);
+    ASSERT_EQ(plan.status, 0) << plan.output;
+    EXPECT_EQ(nlohmann::json::parse(plan.output)["totalFiles"], 4u);
+
+    const Outcome clear = vantora(home, "clear --app ae --json", oddHome);
+    ASSERT_EQ(clear.status, 0) << clear.output;
+    const auto progress = nlohmann::json::parse(clear.output)["progress"];
+    EXPECT_EQ(progress["removedFiles"], 4u);
+    EXPECT_EQ(progress["remainingBytes"], 0u);
+    const std::string root = home.at(oddHome + "/Library/Caches/Adobe/After Effects");
+    EXPECT_TRUE(fs::is_directory(root) && fs::is_empty(root));
+}
+
+TEST_F(VantoraOddNames, TablesShowOddBytesAsEscapesInsideTheirLine) {
+    for (const char* arguments : {"scan", "clear --app ae --dry-run"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome run = vantora(home, arguments, oddHome);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(isValidUtf8(run.output)) << run.output;
+        EXPECT_FALSE(std::ranges::any_of(run.output, [](unsigned char c) { return c < 0x20 && c != '\n'; }))
+            << run.output;
+        EXPECT_NE(run.output.find("/odd\\n\\x1b[2J\\xfe home/Library/Caches/Adobe/After Effects\n"), std::string::npos)
+            << run.output;
+    }
 }
 
 } // namespace
