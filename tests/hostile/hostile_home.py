@@ -333,6 +333,20 @@ def folder_with_200000_entries(fx):
     return Expect({AE: {fx.at(AE_CACHE): total}})
 
 
+def odd_names(fx):
+    surroundings(fx)
+    odd_root = AE_CACHE + b" \xff\n--all"
+    names = [b"line\nbreak", b"-rf", b"--all", b"\xff\xfe", b"\xc3(", b"\x1b[31mred", b" ", b"\\", b"n" * 255,
+             b"\xe2\x80\xae-right-to-left"]
+    sizes = {}
+    for root in (AE_CACHE, odd_root):
+        # Each name as a file, and again inside a folder named after it.
+        sizes[fx.at(root)] = sum(fx.file(root + b"/" + name, number + 1) +
+                                 fx.file(root + b"/" + name[:250] + b".d/" + name, 100)
+                                 for number, name in enumerate(names))
+    return Expect({AE: sizes})
+
+
 def special_files(fx):
     surroundings(fx)
     size = fx.file(AE_CACHE + b"/plain.bin", 4096)
@@ -440,11 +454,13 @@ class Case:
 
 CASES = [
     Case("one folder with 200,000 entries", folder_with_200000_entries),
+    Case("names with newlines, dashes, invalid UTF-8 and 255 bytes", odd_names),
     Case("fifo, socket and device nodes", special_files),
     Case("hard links to files outside", hard_link_to_outside),
     Case("links out of the cache", links_out_of_cache),
     Case("cache roots that are links", cache_root_is_link),
     Case("a backend that never answers", never_answering_backend),
+    Case("settings with a number out of range", settings_case(b'{"n": 1e999, "userId": "u"}')),
     Case("settings nested 100,000 levels deep", settings_case(b"[" * 100_000 + b"]" * 100_000)),
     Case("settings that are not UTF-8", settings_case(b'{"backendBaseURL": "http://127.0.0.1:9", "userId": "\xfe"}')),
     Case("an unreadable folder", inaccessible_folder(0)),
