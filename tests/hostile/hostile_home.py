@@ -605,6 +605,16 @@ def run_case(case, vantora, workspace):
     return checker.failures
 
 
+def roomy_memory_folder():
+    """/dev/shm when it can hold the fixtures (hundreds of thousands of entries build several times
+    faster in memory), else the default temporary folder."""
+    try:
+        shm = os.statvfs("/dev/shm")
+    except OSError:
+        return None
+    return "/dev/shm" if os.access("/dev/shm", os.W_OK) and shm.f_bavail * shm.f_frsize >= 1024 * MIB else None
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -614,8 +624,7 @@ def main():
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     failed = []
-    # Fixtures of hundreds of thousands of entries build several times faster in memory.
-    workspace = tempfile.mkdtemp(prefix="vantora-hostile-", dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
+    workspace = tempfile.mkdtemp(prefix="vantora-hostile-", dir=roomy_memory_folder())
     try:
         for case in chosen:
             started = time.monotonic()
