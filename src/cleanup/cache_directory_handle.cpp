@@ -75,6 +75,8 @@ CacheDirectoryHandle::~CacheDirectoryHandle() {
 }
 
 PosixResult<std::shared_ptr<const CacheDirectoryHandle>> CacheDirectoryHandle::open(const std::string& root) {
+    // The system call would stop at a NUL and pin a folder above the one named.
+    if (root.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
     // The handle exists before the descriptor does, so that nothing can leak it once it is open.
     std::shared_ptr<CacheDirectoryHandle> handle(new CacheDirectoryHandle(-1, prefixesOf(root)));
     handle->descriptor_ = ::open(root.c_str(), kFolderFlags);

@@ -22,7 +22,8 @@ public:
     // How the root and every folder on the way to an entry are opened: never through a link.
     static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-    // Pins `root` (O_NOFOLLOW | O_DIRECTORY): a root that is a link or not a folder is refused.
+    // Pins `root` (O_NOFOLLOW | O_DIRECTORY): a root that is a link or not a folder is refused,
+    // and one that holds a NUL fails with EINVAL.
     static PosixResult<std::shared_ptr<const CacheDirectoryHandle>> open(const std::string& root);
 
     ~CacheDirectoryHandle();

@@ -38,6 +38,8 @@ constexpr std::string_view kValueSeparator = " = ";
 // Names of the other preference files that share the "Prefs.txt" ending.
 constexpr std::array<std::string_view, 4> kSecondaryPrefsMarkers{"indep", "text", "paint", "effects"};
 
+constexpr std::string_view kFolderWithNul = "The disk cache folder it names contains a NUL character and is ignored.";
+
 std::string childPath(const std::string& folder, std::string_view name) {
     return (std::filesystem::path(folder) / name).string();
 }
@@ -295,6 +297,12 @@ AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::st
             const auto value = extractQuotedValue(std::string(line));
             settings.maxSize = value ? parseCNumber(*value) : std::nullopt;
         }
+    }
+    // The system would read such a path only up to the NUL, which names some folder above the
+    // one written: never a cache folder.
+    if (settings.folder && settings.folder->contains('\0')) {
+        settings.folder.reset();
+        context.addWarning(file, kFolderWithNul);
     }
     return settings;
 }

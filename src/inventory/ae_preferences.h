@@ -27,6 +27,8 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
                               std::set<std::string>& folders);
 std::optional<std::string> latestVersionDir(const std::string& folder);
 std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::string& versionFolder);
+// The disk-cache values of one preference file. A folder that holds a NUL is absent, with a
+// warning naming the file.
 AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::string& file);
 std::optional<std::string> extractQuotedValue(const std::string& line);
 

@@ -29,6 +29,8 @@ constexpr std::string_view kPropertyListSuffix = ".plist";
 // libplist gives no reason for a failed parse, so every failure gets this one description.
 constexpr std::string_view kNotAPropertyList = "The file couldn't be read because it isn't in the correct format.";
 
+constexpr std::string_view kFolderWithNul = "A folder it names contains a NUL character and is ignored.";
+
 constexpr const char* kMediaCacheKey = "Media Cache";
 
 // The keys of the "Media Cache" dictionary that name a folder, and the subfolder of it that is
@@ -88,10 +90,19 @@ void addLocationsNamedIn(ScanContext& context, const std::string& file, std::vec
     if (!isDictionary(root.get())) return;
     const plist_t mediaCache = plist_dict_get_item(root.get(), kMediaCacheKey);
     if (!isDictionary(mediaCache)) return;
+    bool namesFolderWithNul = false;
     for (const auto& [key, subfolder] : kNamedFolderKeys) {
-        if (const auto folder = absolutePathText(mediaCache, key))
-            pairs.push_back({std::string(subfolder), (std::filesystem::path(*folder) / subfolder).string()});
+        const auto folder = absolutePathText(mediaCache, key);
+        if (!folder) continue;
+        // The system would read such a path only up to the NUL, which names some folder above
+        // the one written: never a cache folder.
+        if (folder->contains('\0')) {
+            namesFolderWithNul = true;
+            continue;
+        }
+        pairs.push_back({std::string(subfolder), (std::filesystem::path(*folder) / subfolder).string()});
     }
+    if (namesFolderWithNul) context.addWarning(file, kFolderWithNul);
 }
 
 } // namespace

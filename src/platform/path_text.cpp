@@ -44,6 +44,9 @@ std::string standardizedPath(const std::string& path) {
 }
 
 std::string resolvedPath(const std::string& path) {
+    // The system reads a path only up to a NUL, so such a text names no folder of its own:
+    // it stays as written, equal to no other.
+    if (path.contains('\0')) return path;
     const std::string standard = standardizedPath(path);
     if (auto whole = realPath(standard); !whole.empty()) return whole;
     // Resolve the longest existing prefix and keep the missing rest as written.

@@ -9,7 +9,8 @@ namespace vantora {
 std::string standardizedPath(const std::string& path);
 
 // The path with every symbolic link in it resolved; where the path does not exist, the
-// existing part is resolved and the rest appended, standardised.
+// existing part is resolved and the rest appended, standardised. A path holding a NUL names
+// nothing the system could open and is returned unchanged.
 std::string resolvedPath(const std::string& path);
 
 } // namespace vantora

@@ -77,7 +77,7 @@ TEST_F(CacheDirectoryHandleTest, KnowsTheRootUnderEachOfItsFormsAndNothingElse) 
     }
 }
 
-TEST_F(CacheDirectoryHandleTest, RefusesARootThatIsALinkAFileOrMissing) {
+TEST_F(CacheDirectoryHandleTest, RefusesARootThatIsALinkAFileMissingOrHoldsANul) {
     home.makeDir("real");
     home.makeFile("file.bin", 10);
     home.makeSymlink("link", home.at("real"));
@@ -85,6 +85,9 @@ TEST_F(CacheDirectoryHandleTest, RefusesARootThatIsALinkAFileOrMissing) {
         {home.at("link"), {ELOOP, ENOTDIR}},
         {home.at("file.bin"), {ENOTDIR}},
         {home.at("missing"), {ENOENT}},
+        // Cut at the NUL, the text would name the existing folder above.
+        {home.at("real") + "\0/Cache"s, {EINVAL}},
+        {home.at("real") + '\0', {EINVAL}},
     };
     for (const auto& [root, codes] : cases) {
         const auto handle = CacheDirectoryHandle::open(root);

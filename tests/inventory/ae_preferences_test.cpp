@@ -10,6 +10,7 @@
 namespace vantora {
 namespace {
 
+using namespace std::string_literals;
 using testing::TempHome;
 
 constexpr const char* kReleaseFolder = "Library/Preferences/Adobe/After Effects";
@@ -260,6 +261,26 @@ TEST(AEPreferences, CollectsTheFoldersOfReleaseAndBetaSortedAndDistinct) {
     ScanContext context(home.path());
     EXPECT_EQ(readAEDiskCacheFolders(context), expected);
     EXPECT_TRUE(context.warnings().empty()) << ::testing::PrintToString(context.warnings());
+}
+
+TEST(AEPreferences, AFolderHoldingANulIsAbsentWithOneWarningNamingTheFile) {
+    const std::string file = std::string(kReleaseFolder) + "/25.0/Adobe After Effects 25.0 Prefs.txt";
+    for (const std::string& tail : {"\0"s, "\0/Volumes"s, "/Volumes\0x"s}) {
+        TempHome home;
+        home.makeDir("Disk Cache - In The Home");
+        home.makeDir("Volumes/Disk Cache - On A Volume");
+        // Cut at the NUL, each value names a folder that holds a disk-cache folder.
+        const std::string written = home.writeFile(file, diskCacheSection(home.path() + tail));
+
+        ScanContext parsing(home.path());
+        EXPECT_EQ(parseAEDiskCacheSettings(parsing, written), (AEDiskCacheSettings{std::nullopt, 20.0}));
+        ASSERT_EQ(parsing.warnings().size(), 1u);
+        EXPECT_TRUE(parsing.warnings()[0].starts_with(written + ": ")) << parsing.warnings()[0];
+
+        ScanContext scanning(home.path());
+        EXPECT_TRUE(readAEDiskCacheFolders(scanning).empty());
+        EXPECT_EQ(scanning.warnings(), parsing.warnings());
+    }
 }
 
 TEST(AEPreferences, MissingPreferencesGiveNothingButAStrayFileIsAWarning) {

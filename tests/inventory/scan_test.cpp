@@ -1,6 +1,7 @@
 #include "support/manager_harness.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -74,6 +75,33 @@ TEST(Scan, ListsEveryFolderOnceUnderTheFirstApplicationThatReachesIt) {
     for (const auto& item : appNamed(state, "Premiere Pro").cacheItems) premiere.push_back(item.name);
     EXPECT_EQ(premiere, std::vector<std::string>{"Premiere Pro"});
     EXPECT_TRUE(state.sharedCaches.empty()) << "the shared folder lies inside an application's folder";
+}
+
+TEST(Scan, ANulInTheDiskCacheFolderValueNeverMakesTheHomeACacheRoot) {
+    ManagerHarness h;
+    h.home.makeFile("Library/Caches/Adobe/After Effects/a.bin", kMB);
+    const std::vector<std::string> outside{
+        h.home.makeFile("Documents/keep.txt", 10),
+        h.home.makeFile("Disk Cache - In The Home/frame.bin", 100),
+        h.home.writeFile("Library/Preferences/Adobe/After Effects/25.0/Adobe After Effects 25.0 Prefs.txt",
+                         "[\"Disk Cache Controls\"]\n\"Folder\" = \"" + h.home.path() + '\0' + "\"\n"),
+    };
+
+    h.scanToCompletion();
+    const AdobeApp& afterEffects = appNamed(h.state(), "After Effects");
+    ASSERT_EQ(afterEffects.cacheItems.size(), 1u);
+    EXPECT_EQ(afterEffects.cacheItems[0].path, h.home.at("Library/Caches/Adobe/After Effects"));
+    ASSERT_EQ(h.state().scanWarnings.size(), 1u);
+    EXPECT_TRUE(h.state().scanWarnings[0].starts_with(outside[2] + ": ")) << h.state().scanWarnings[0];
+
+    h.manager->purgeAll();
+    h.waitForClear();
+    // The same root handed to a clear directly is refused there too.
+    const std::string cutAtNul = h.home.path() + '\0' + "/Disk Cache - In The Home";
+    h.manager->purge({{"Disk Cache", cutAtNul, 100}}, "Disk Cache");
+    h.waitForClear();
+    EXPECT_EQ(h.state().purgeErrors, std::vector<std::string>{problemLine(cutAtNul, "Invalid argument")});
+    for (const std::string& file : outside) EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 
 TEST(Scan, FirstSilentRequestIsShownAndLaterRequestsOnlyRaiseActivity) {

@@ -196,6 +196,33 @@ TEST(SharedCaches, FilesThatCannotBeReadOrParsedAreOneWarningEach) {
                         }));
 }
 
+TEST(SharedCaches, AFolderHoldingANulIsIgnoredWithOneWarningPerFile) {
+    TempHome home;
+    home.makeFile("Media Cache Files/a.cfa", 10);
+    home.makeFile("Media Cache/b.db", 20);
+    home.makeFile("Volumes/X/Media Cache/c.db", 30);
+    // Cut at the NUL, each value names the home, which holds both subfolders.
+    const auto preferences = [&](const std::string& folderPath, const std::string& databasePath) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Media Cache</key>"
+               "<dict><key>FolderPath</key><string>" +
+               folderPath + "</string><key>DatabasePath</key><string>" + databasePath +
+               "</string></dict></dict></plist>\n";
+    };
+    const std::string both = home.writeFile(std::string(kPreferences) + "com.adobe.common.1.plist",
+                                            preferences(home.path() + '\0', home.path() + '\0' + "/x"));
+    const std::string one = home.writeFile(std::string(kPreferences) + "com.adobe.common.2.plist",
+                                           preferences(home.path() + '\0' + "/y", home.at("Volumes/X")));
+
+    ScanContext context(home.path());
+    EXPECT_EQ(namesAndPaths(scanSharedCaches(context)), (std::vector<std::pair<std::string, std::string>>{
+                                                            {"Media Cache", home.at("Volumes/X/Media Cache")},
+                                                        }));
+    std::vector<std::string> warnings = context.warnings();
+    std::ranges::sort(warnings);
+    const std::string ignored = ": A folder it names contains a NUL character and is ignored.";
+    EXPECT_EQ(warnings, (std::vector<std::string>{both + ignored, one + ignored}));
+}
+
 TEST(SharedCaches, UnreadablePreferenceFileOrFolderIsOneWarning) {
     if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
     TempHome home;

@@ -40,6 +40,9 @@ TEST(PathText, ResolvesLinksAlsoBelowAMissingTail) {
     const std::string real = resolvedPath(home.at("real"));
     EXPECT_EQ(resolvedPath(home.at("link/inside")), real + "/inside");
     EXPECT_EQ(resolvedPath(home.at("link/missing/x")), real + "/missing/x");
+    // Cut at the NUL or standardised, the text would name an existing folder.
+    const std::string withNul = home.at("link") + std::string("\0/..", 4);
+    EXPECT_EQ(resolvedPath(withNul), withNul);
 }
 
 TEST(MemoryInfo, AddsActiveUnevictableAndZswap) {
