@@ -47,15 +47,13 @@ std::string resolvedPath(const std::string& path) {
     // The system reads a path only up to a NUL, so such a text names no folder of its own:
     // it stays as written, equal to no other.
     if (path.contains('\0')) return path;
-    const std::string standard = standardizedPath(path);
-    if (auto whole = realPath(standard); !whole.empty()) return whole;
-    // Resolve the longest existing prefix and keep the missing rest as written.
-    for (std::size_t cut = standard.rfind('/'); cut != std::string::npos && cut > 0;
-         cut = standard.rfind('/', cut - 1)) {
-        if (auto head = realPath(standard.substr(0, cut)); !head.empty())
-            return standardizedPath(head + standard.substr(cut));
+    // Each ".." is left for realpath, which applies it after the link before it, as the
+    // kernel does; only the missing rest is standardised as text.
+    for (std::size_t cut = path.size(); cut != std::string::npos && cut > 0; cut = path.rfind('/', cut - 1)) {
+        if (auto head = realPath(path.substr(0, cut)); !head.empty())
+            return cut == path.size() ? head : standardizedPath(head + path.substr(cut));
     }
-    return standard;
+    return standardizedPath(path);
 }
 
 } // namespace vantora

@@ -8,9 +8,10 @@ namespace vantora {
 // component before it, without touching the file system. An absolute path stays absolute.
 std::string standardizedPath(const std::string& path);
 
-// The path with every symbolic link in it resolved; where the path does not exist, the
-// existing part is resolved and the rest appended, standardised. A path holding a NUL names
-// nothing the system could open and is returned unchanged.
+// The folder the system reaches through the path: every symbolic link resolved, and each ".."
+// applied after the link before it, as the kernel does. Where the path does not exist, its
+// longest existing part is resolved and the rest appended, standardised. A path holding a NUL
+// names nothing the system could open and is returned unchanged.
 std::string resolvedPath(const std::string& path);
 
 } // namespace vantora

@@ -77,6 +77,27 @@ TEST(Scan, ListsEveryFolderOnceUnderTheFirstApplicationThatReachesIt) {
     EXPECT_TRUE(state.sharedCaches.empty()) << "the shared folder lies inside an application's folder";
 }
 
+TEST(Scan, AFolderPathUpFromALinkIsTheFolderTheSystemOpens) {
+    ManagerHarness h;
+    h.home.makeFile("Library/Caches/Adobe/Premiere Pro/Media Cache Files/y.cfa", 5 * kMB);
+    h.home.makeDir("Library/Caches/Adobe/Premiere Pro/Peaks");
+    h.home.makeSymlink("elsewhere/link", h.home.at("Library/Caches/Adobe/Premiere Pro/Peaks"));
+    // Read as text, "elsewhere/link/.." would be "elsewhere"; the system takes it to Premiere
+    // Pro's own cache folder, so the media cache lies inside that.
+    h.home.writeFile("Library/Preferences/com.adobe.common.plist",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>Media Cache</key><dict><key>FolderPath</key><string>" +
+                         h.home.at("elsewhere/link/..") + "</string></dict></dict></plist>\n");
+
+    h.scanToCompletion();
+
+    const auto& state = h.state();
+    const AdobeApp& premiere = appNamed(state, "Premiere Pro");
+    ASSERT_EQ(premiere.cacheItems.size(), 1u);
+    EXPECT_EQ(premiere.cacheItems[0].size, 5 * kMB);
+    EXPECT_TRUE(state.sharedCaches.empty()) << "the same bytes are not listed twice";
+}
+
 TEST(Scan, ANulInTheDiskCacheFolderValueNeverMakesTheHomeACacheRoot) {
     ManagerHarness h;
     h.home.makeFile("Library/Caches/Adobe/After Effects/a.bin", kMB);

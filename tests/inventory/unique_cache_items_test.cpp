@@ -42,6 +42,9 @@ TEST(UniqueCacheItems, KeepsOneItemPerFolderOutermostAndShortestFirst) {
          {item("long", "c/zzzzzzzzzzzz"), item("via link", "a rather long name for a link")},
          {"via link", "long"}},
         {"missing folders compare as written", {item("x", "gone/x/y"), item("gone", "gone/x")}, {"gone"}},
+        // "link/.." is the folder above the link's target (c/a), not the root of the fixture.
+        {"up from a link is the target's parent", {item("b", "c/a/b"), item("up", "link/../b/inner")}, {"b"}},
+        {"up from a link, then missing folders", {item("deep", "link/../b/missing/x"), item("b", "c/a/b")}, {"b"}},
         {"nothing", {}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(namesOf(uniqueCacheItems(c.items)), c.kept) << c.name;

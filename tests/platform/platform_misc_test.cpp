@@ -45,6 +45,25 @@ TEST(PathText, ResolvesLinksAlsoBelowAMissingTail) {
     EXPECT_EQ(resolvedPath(withNul), withNul);
 }
 
+TEST(PathText, AppliesDotDotAfterTheLinkBeforeIt) {
+    testing::TempHome home;
+    home.makeDir("elsewhere/deep/target");
+    home.makeDir("dir/sibling");
+    home.makeSymlink("dir/link", home.at("elsewhere/deep/target"));
+    const std::string deep = resolvedPath(home.at("elsewhere/deep"));
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {home.at("dir/link/.."), deep},
+        {home.at("dir/link/../target/./"), deep + "/target"},
+        {home.at("dir/link/../missing/x"), deep + "/missing/x"},
+        {home.at("dir/link/../missing/../y"), deep + "/y"},
+        {home.at("dir/sibling/.."), resolvedPath(home.at("dir"))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolvedPath(c.path), c.expected) << c.path;
+}
+
 TEST(MemoryInfo, AddsActiveUnevictableAndZswap) {
     EXPECT_EQ(usedMemoryBytesFromMeminfo("MemTotal: 100 kB\nActive:   10 kB\nActive(anon): 7 kB\nUnevictable: 2 kB\n"),
               12u * 1024);
