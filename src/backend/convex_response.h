@@ -24,8 +24,6 @@ struct EmptyResponse {
     friend bool operator==(const EmptyResponse&, const EmptyResponse&) = default;
 };
 
-inline void from_json(const nlohmann::json&, EmptyResponse&) {}
-
 // nlohmann/json's message without its "[json.exception...] " prefix.
 std::string jsonErrorText(const nlohmann::json::exception& error);
 
@@ -38,6 +36,14 @@ template <typename T> ConvexResult<T> decodeConvexValue(const std::string& body)
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(ConvexError::decoding(jsonErrorText(error)));
     }
+}
+
+// The envelope checked as above, with nothing of the answer kept: since nobody reads the value,
+// none of it is built, and memory stays small however large or deep the answer is.
+ConvexResult<EmptyResponse> decodeEmptyConvexValue(const std::string& body);
+
+template <> inline ConvexResult<EmptyResponse> decodeConvexValue<EmptyResponse>(const std::string& body) {
+    return decodeEmptyConvexValue(body);
 }
 
 } // namespace vantora

@@ -24,11 +24,6 @@ struct HeaderListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-std::size_t appendToString(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 // When nothing waits for an event, the thread still wakes now and then; new requests and
 // the stop wake it at once regardless.
 constexpr int idlePollMilliseconds = 60'000;
@@ -38,7 +33,8 @@ constexpr int idlePollMilliseconds = 60'000;
 // One request's easy handle and everything it points at, alive until the handle goes.
 class HttpTransferThread::Transfer {
 public:
-    explicit Transfer(Request request) : request_(std::move(request)) {}
+    Transfer(Request request, std::size_t maxAnswerBytes)
+        : request_(std::move(request)), maxAnswerBytes_(maxAnswerBytes) {}
 
     // Sets every option; a failure is returned as its readable text.
     std::optional<std::string> configure(const HttpTransferOptions& options) {
@@ -63,11 +59,14 @@ public:
         set(CURLOPT_HTTPHEADER, headers_.get());
         set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
         set(CURLOPT_NOSIGNAL, 1L);
+        // An abandoned transfer may still be resolving its host name; its removal must not wait
+        // for the resolver thread, or a program ending after its deadline would wait anyway.
+        set(CURLOPT_QUICK_EXIT, 1L);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.caBundlePath.empty()) set(CURLOPT_CAINFO, options.caBundlePath.c_str());
-        set(CURLOPT_WRITEFUNCTION, appendToString);
-        set(CURLOPT_WRITEDATA, &response_);
+        set(CURLOPT_WRITEFUNCTION, receive);
+        set(CURLOPT_WRITEDATA, this);
         set(CURLOPT_ERRORBUFFER, errorText_);
         if (code != CURLE_OK) return curl_easy_strerror(code);
         return std::nullopt;
@@ -76,6 +75,9 @@ public:
     CURL* handle() const { return easy_.get(); }
 
     HttpExchange exchange(CURLcode result) {
+        if (answerTooLong_)
+            return std::unexpected("The answer is longer than the " + std::to_string(maxAnswerBytes_) +
+                                   " bytes accepted.");
         if (result != CURLE_OK)
             return std::unexpected(errorText_[0] != '\0' ? std::string(errorText_) : curl_easy_strerror(result));
         long status = 0;
@@ -87,7 +89,21 @@ public:
     void finished(HttpExchange exchange) const { request_.onFinished(std::move(exchange)); }
 
 private:
+    // Keeps the answer up to the limit; a shorter count than offered makes curl end the transfer.
+    static std::size_t receive(char* data, std::size_t size, std::size_t count, void* self) {
+        Transfer& transfer = *static_cast<Transfer*>(self);
+        const std::size_t length = size * count;
+        if (length > transfer.maxAnswerBytes_ - transfer.response_.size()) {
+            transfer.answerTooLong_ = true;
+            return 0;
+        }
+        transfer.response_.append(data, length);
+        return length;
+    }
+
     Request request_;
+    const std::size_t maxAnswerBytes_;
+    bool answerTooLong_ = false;
     std::unique_ptr<CURL, EasyCleanup> easy_{curl_easy_init()};
     std::unique_ptr<curl_slist, HeaderListFree> headers_;
     std::string response_;
@@ -144,7 +160,7 @@ void HttpTransferThread::run() {
 }
 
 void HttpTransferThread::start(Request request, std::vector<std::unique_ptr<Transfer>>& running) {
-    auto transfer = std::make_unique<Transfer>(std::move(request));
+    auto transfer = std::make_unique<Transfer>(std::move(request), options_.maxAnswerBytes);
     if (auto failure = transfer->configure(options_)) return finish(*transfer, std::unexpected(*failure));
     if (const CURLMcode code = curl_multi_add_handle(multi_.get(), transfer->handle()); code != CURLM_OK)
         return finish(*transfer, std::unexpected(std::string(curl_multi_strerror(code))));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <curl/curl.h>
 #include <expected>
 #include <functional>
@@ -17,6 +18,9 @@ namespace vantora {
 struct HttpTransferOptions {
     // The longest a transfer may take, answer included.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // The longest answer body accepted; a longer one ends the transfer as a failure as soon as
+    // it goes past, so an endless or hostile answer costs neither memory nor time.
+    std::size_t maxAnswerBytes = 1024 * 1024;
     // A PEM file of certificate authorities trusted instead of the system's; for tests with a
     // certificate of their own. Verification stays on either way.
     std::string caBundlePath;
@@ -37,7 +41,9 @@ using HttpExchange = std::expected<HttpAnswer, std::string>;
 // TLS peers and host names, follow no redirects and speak only http and https.
 //
 // Destroying the object stops the thread at once and joins it: transfers still running are
-// abandoned (their connections closed) and their `onFinished` is never called.
+// abandoned (their connections closed) and their `onFinished` is never called. A transfer
+// that ends (abandoned or timed out) while curl still resolves its host name does not wait
+// for curl's resolver thread: that thread ends on its own when the lookup returns.
 class HttpTransferThread {
 public:
     // Runs on the transfer thread, once per request that finished before destruction.

@@ -135,8 +135,11 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     if (command.dryRun) return dryRun(items, command.json);
 
     // The clear is reported exactly as the panel reports it; the report never decides the
-    // exit status, and waits only a few seconds before the program ends.
-    ConvexClient client(session.mainQueue());
+    // exit status, and waits only a few seconds before the program ends. The report is sent as
+    // the clear ends, so its transfer's own time limit ends it by the same deadline.
+    HttpTransferOptions reportTransfer;
+    reportTransfer.timeout = kReportGrace;
+    ConvexClient client(session.mainQueue(), reportTransfer);
     PurgeReporter reporter(client, readSettings(settingsFilePath(), std::cerr));
     ProgressPrinter printer;
     bool started = false;

@@ -88,6 +88,7 @@ TEST_F(ConvexClientTest, A200AnswerGivesItsValueOrADecodingFailure) {
         {R"({"value":null})", true, std::nullopt},
         {R"({"value":42,"status":"success"})", true, 42},
         {R"({"value":{"nested":[1]}})", true, std::nullopt},
+        {R"({"value":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}", true, std::nullopt},
         {R"({"status":"success"})", false, std::nullopt},
         {R"([{"value":1}])", false, std::nullopt},
         {"<html>gateway</html>", false, std::nullopt},
@@ -109,6 +110,32 @@ TEST_F(ConvexClientTest, A200AnswerGivesItsValueOrADecodingFailure) {
         EXPECT_EQ(number.has_value() ? std::optional(*number) : std::nullopt, c.decodedInt);
         if (!number) {
             EXPECT_EQ(number.error().kind(), ConvexError::Kind::decoding);
+        }
+    }
+}
+
+TEST_F(ConvexClientTest, AnAnswerLongerThanAMegabyteEndsTheTransferAsAFailure) {
+    const std::size_t limit = 1024 * 1024;
+    const std::string envelope = R"({"value":null})";
+    const struct {
+        std::string body;
+        bool accepted;
+    } cases[] = {
+        {envelope + std::string(limit - envelope.size(), ' '), true},
+        {envelope + std::string(limit - envelope.size() + 1, ' '), false},
+        {std::string(8 * limit, '['), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.size());
+        HttpTestServer server(ScriptedAnswer{200, c.body});
+        ConvexClient client(mainQueue);
+        const auto outcome = performAndWait<EmptyResponse>(client, mainQueue, server.origin() + "/api/mutation");
+        EXPECT_EQ(outcome.has_value(), c.accepted);
+        if (!outcome) {
+            EXPECT_EQ(outcome.error().kind(), ConvexError::Kind::transfer);
+            EXPECT_NE(outcome.error().errorDescription().find("longer than the 1048576 bytes accepted"),
+                      std::string::npos)
+                << outcome.error().errorDescription();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/process_launcher.h"
 #include "support/temp_home.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -187,6 +188,31 @@ TEST_F(VantoraCommand, ASettingsFileThatCannotBeReadLeavesTheClearsResultAlone) 
     const Outcome run = vantora(home, "clear --app Photoshop");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
+}
+
+TEST_F(VantoraCommand, AHugeOrMissingAnswerToTheReportEndsTheClearWithinItsWait) {
+    using namespace std::chrono_literals;
+    const testing::ScriptedAnswer answers[] = {
+        {.status = 200, .body = std::string(100 * kMB, '['), .neverAnswer = false},
+        {.status = 200, .body = {}, .neverAnswer = true},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.neverAnswer ? "never answers" : "answers 100 MB");
+        home.makeFile("Library/Caches/Adobe/Photoshop/p.bin", 2 * kMB);
+        testing::HttpTestServer server(answer);
+        home.writeFile(".config/vantora/settings.json",
+                       R"({"backendBaseURL": ")" + server.origin() + R"(", "userId": "user-7"})");
+
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome run = vantora(home, "clear --app Photoshop");
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
+        EXPECT_EQ(server.requests().size(), 1u) << "the report was sent";
+        // The command waits five seconds for its report; only a wait without end exceeds this.
+        EXPECT_LT(elapsed, 30s);
+    }
 }
 
 // Names on Linux may hold any byte but '/' and NUL. The home folder itself gets a line break,
