@@ -1,14 +1,14 @@
 #include "adobe_processes.h"
 
 #include "inventory/utf8_text.h"
+#include "platform/directory_walk.h"
+#include "platform/file_contents.h"
 #include "platform/log.h"
-#include "platform/process_launcher.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <optional>
-#include <ranges>
+#include <unistd.h>
 
 namespace vantora {
 namespace {
@@ -21,6 +21,11 @@ bool mentionsAdobe(std::string_view command) {
     return std::ranges::any_of(kAdobeMarks, [&](std::string_view mark) { return command.contains(mark); });
 }
 
+// argv[0]: the arguments after it name files and would make "grep Premiere" a Premiere process.
+std::string_view commandOf(std::string_view cmdline) {
+    return cmdline.substr(0, cmdline.find('\0'));
+}
+
 // An unsigned decimal number and nothing else.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
     std::uint64_t value = 0;
@@ -30,34 +35,58 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
     return value;
 }
 
+// statm's second field: "size resident shared text lib data dt".
+std::optional<std::uint64_t> residentPages(std::string_view statm) {
+    const std::size_t first = statm.find(' ');
+    if (first == std::string_view::npos || !parseUnsigned(statm.substr(0, first))) return std::nullopt;
+    const std::string_view rest = statm.substr(first + 1);
+    return parseUnsigned(rest.substr(0, std::min(rest.find_first_of(" \n"), rest.size())));
+}
+
+struct ProcessDirectory {
+    std::uint64_t pid;
+    std::string name;
+};
+
+// The process folders of the /proc tree, in process-id order as a process lister gives them.
+std::vector<ProcessDirectory> processDirectories(const std::vector<DirectoryEntry>& entries) {
+    std::vector<ProcessDirectory> processes;
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.kind != EntryKind::directory) continue;
+        if (const auto pid = parseUnsigned(entry.name)) processes.push_back({*pid, entry.name});
+    }
+    std::ranges::sort(processes, {}, &ProcessDirectory::pid);
+    return processes;
+}
+
 } // namespace
 
-PosixResult<std::string> listProcessesWithPs() {
-    // "args" rather than "comm": Linux cuts "comm" to 15 characters, "args" has the whole path.
-    return runProcessCapturingOutput("/bin/ps", {"-eo", "rss,args"});
+std::optional<ProcInfo> parseProcessRecord(std::string_view cmdline, std::string_view statm,
+                                           std::uint64_t pageSizeBytes) {
+    const std::string_view command = commandOf(cmdline);
+    if (command.empty() || !isValidUtf8(command)) return std::nullopt;
+    const auto pages = residentPages(statm);
+    std::uint64_t bytes = 0;
+    if (!pages || __builtin_mul_overflow(*pages, pageSizeBytes, &bytes)) return std::nullopt;
+    return ProcInfo{std::string(command), bytes / 1024};
 }
 
-std::vector<ProcInfo> getAdobeProcesses(const ProcessLister& lister) {
-    const auto output = lister();
-    if (!output) {
-        logLine("[Vantora] Failed to get processes: " + output.error().description());
+std::vector<ProcInfo> getAdobeProcesses(const std::string& procRoot) {
+    const auto entries = listDirectory(procRoot);
+    if (!entries) {
+        logLine("[Vantora] Failed to get processes: " + entries.error().description());
         return {};
     }
-    return parseAdobeProcesses(*output);
-}
-
-std::vector<ProcInfo> parseAdobeProcesses(std::string_view output) {
-    if (!isValidUtf8(output)) return {};
+    const auto pageSizeBytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     std::vector<ProcInfo> processes;
-    for (const auto piece : output | std::views::split('\n')) {
-        const std::string_view line = trimmedBlanks(std::string_view(piece.begin(), piece.end()));
-        const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos) continue; // also every empty line
-        // The header line ("RSS COMMAND") has no number and drops out here.
-        const auto rssKB = parseUnsigned(line.substr(0, space));
-        if (!rssKB) continue;
-        const std::string_view command = line.substr(space + 1);
-        if (mentionsAdobe(command)) processes.push_back({std::string(command), *rssKB});
+    for (const ProcessDirectory& process : processDirectories(*entries)) {
+        const std::string folder = procRoot + "/" + process.name;
+        // The size is read only for the few processes that the command keeps.
+        const auto cmdline = readFileContents(folder + "/cmdline");
+        if (!cmdline || !mentionsAdobe(commandOf(*cmdline))) continue;
+        const auto statm = readFileContents(folder + "/statm");
+        if (!statm) continue;
+        if (auto record = parseProcessRecord(*cmdline, *statm, pageSizeBytes)) processes.push_back(std::move(*record));
     }
     return processes;
 }

@@ -15,8 +15,8 @@ std::shared_ptr<CacheManager> CacheManager::create(std::string home,
 
 std::shared_ptr<CacheManager> CacheManager::shared(MainQueue& mainQueue) {
     static const SystemClock clock;
-    static const std::shared_ptr<CacheManager> instance = create(
-        currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, listProcessesWithPs, nullptr});
+    static const std::shared_ptr<CacheManager> instance =
+        create(currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, "/proc", nullptr});
     return instance;
 }
 

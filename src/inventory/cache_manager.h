@@ -37,11 +37,11 @@ struct PublishedState {
     std::vector<std::string> scanWarnings;
 };
 
-// How a manager reaches the world; tests replace the queue, the clock and the process lister.
+// How a manager reaches the world; tests replace the queue, the clock and the /proc tree.
 struct CacheManagerEnvironment {
     MainQueue& mainQueue;
     const Clock& clock;
-    ProcessLister processLister = listProcessesWithPs;
+    std::string procRoot = "/proc";
     // Test seam: called on the worker when a clear starts measuring, has published its switch
     // to clearing (all items planned, nothing removed yet), starts an item's folders, has
     // published its switch to verifying, and has published its final record.

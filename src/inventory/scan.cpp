@@ -103,7 +103,7 @@ CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCa
     ScanContext context(home_, token, progressSink);
 
     const auto installed = findInstalledApps(appDefs_, applicationDirectories_);
-    const auto processes = getAdobeProcesses(environment_.processLister);
+    const auto processes = getAdobeProcesses(environment_.procRoot);
 
     ScanResult result;
     for (const AppDef& def : appDefs_) {

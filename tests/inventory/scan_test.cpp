@@ -1,3 +1,4 @@
+#include "platform/posix_error.h"
 #include "support/manager_harness.h"
 
 #include <condition_variable>
@@ -29,10 +30,16 @@ TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
     ManagerHarness h;
     h.home.makeDir("Applications/Adobe Photoshop 2025");                       // installed, no caches
     h.home.makeFile("Library/Caches/Adobe/After Effects/25.0/a.bin", 3 * kMB); // caches only
-    h.setProcessListing("  RSS ARGS\n"
-                        "  524288 /Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025.app/Contents/MacOS/"
-                        "Adobe Premiere Pro 2025\n"
-                        "  1000 /Applications/Adobe Media Encoder 2025/Helper Premiere Pro Media Encoder\n");
+    h.processes.add(
+        401,
+        {"/Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025.app/Contents/MacOS/Adobe Premiere Pro 2025"},
+        524288);
+    h.processes.add(402, {"/Applications/Adobe Media Encoder 2025/Helper Premiere Pro Media Encoder"}, 1000);
+    // Commands whose arguments name an application are not that application.
+    h.processes.add(403, {"/usr/bin/du", "-sb", h.home.at("Library/Caches/Adobe/After Effects")}, 2000);
+    h.processes.add(404, {"grep", "Premiere"}, 3000);
+    h.processes.add(405, {"/usr/bin/vantora", "clear", "--app", "Premiere Pro"}, 4000);
+    h.processes.add(406, {"/usr/bin/less", h.home.at("Adobe Photoshop notes.txt")}, 8);
 
     h.scanToCompletion();
 
@@ -46,6 +53,7 @@ TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
     EXPECT_EQ(premiere.liveRAMBytes, (524288u + 1000u) * 1024u);
     EXPECT_EQ(appNamed(state, "Media Encoder").liveRAMBytes, 1000u * 1024u);
     EXPECT_FALSE(appNamed(state, "Photoshop").isRunning);
+    EXPECT_FALSE(appNamed(state, "After Effects").isRunning);
     ASSERT_EQ(appNamed(state, "After Effects").cacheItems.size(), 1u);
     EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].size, 3 * kMB);
     EXPECT_FALSE(appNamed(state, "Photoshop").diskCacheLimitGB.has_value());
@@ -202,8 +210,9 @@ TEST(Scan, ProgressGoesOutFirstThenAtMostOncePerSecond) {
     FakeClock mainClock;
     ManualMainQueue queue(mainClock);
     SteppingClock clock;
-    auto manager = CacheManager::create(home.path(), std::vector<std::string>{},
-                                        {queue, clock, [] { return PosixResult<std::string>(""); }, nullptr});
+    const testing::FakeProcTree processes;
+    auto manager =
+        CacheManager::create(home.path(), std::vector<std::string>{}, {queue, clock, processes.path(), nullptr});
     std::vector<CacheScanProgress> seen;
     manager->addObserver([&] {
         if (seen.empty() || seen.back() != manager->state().scanProgress) seen.push_back(manager->state().scanProgress);

@@ -6,23 +6,18 @@ namespace vantora::testing {
 
 ManagerHarness::ManagerHarness(std::function<void(CleanupPhase)> clearPhaseHook) {
     home.makeDir("Applications");
-    ProcessLister lister = [this]() -> PosixResult<std::string> {
-        ++listerCalls_;
-        std::lock_guard hold(listingLock_);
-        return listing_;
-    };
     manager = CacheManager::create(home.path(), std::vector<std::string>{home.at("Applications")},
-                                   CacheManagerEnvironment{queue, clock, lister, std::move(clearPhaseHook)});
+                                   CacheManagerEnvironment{queue, clock, processes.path(), std::move(clearPhaseHook)});
+    // A scan starts when the published state turns to scanning; observers run on the main queue.
+    manager->addObserver([this] {
+        if (state().isScanning && !wasScanning_) ++scansStarted_;
+        wasScanning_ = state().isScanning;
+    });
 }
 
 ManagerHarness::~ManagerHarness() {
     manager->shutDown();
     manager.reset();
-}
-
-void ManagerHarness::setProcessListing(std::string output) {
-    std::lock_guard hold(listingLock_);
-    listing_ = std::move(output);
 }
 
 void ManagerHarness::scanToCompletion() {

@@ -2,30 +2,29 @@
 
 #include "inventory/cache_manager.h"
 #include "platform/manual_main_queue.h"
+#include "support/fake_proc_tree.h"
 #include "support/temp_home.h"
 
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
 
 namespace vantora::testing {
 
-// A CacheManager on a fixture home, a manual main queue, a fake clock and a process lister
-// whose output the test sets; counts how often the lister ran (once per scan).
+// A CacheManager on a fixture home, a manual main queue, a fake clock and a fake /proc tree
+// that the test fills; counts the scans that started.
 class ManagerHarness {
 public:
     explicit ManagerHarness(std::function<void(CleanupPhase)> clearPhaseHook = nullptr);
     ~ManagerHarness();
 
     TempHome home;
+    FakeProcTree processes;
     FakeClock clock;
     ManualMainQueue queue{clock};
     std::shared_ptr<CacheManager> manager;
 
     const PublishedState& state() const { return manager->state(); }
-    void setProcessListing(std::string output);
-    int scansStarted() const { return listerCalls_.load(); }
+    int scansStarted() const { return scansStarted_; }
 
     // Requests a scan and runs the main queue until it has completed.
     void scanToCompletion();
@@ -33,9 +32,8 @@ public:
     void waitForClear();
 
 private:
-    std::mutex listingLock_;
-    std::string listing_ = "  RSS COMMAND\n";
-    std::atomic<int> listerCalls_{0};
+    int scansStarted_ = 0;
+    bool wasScanning_ = false;
 };
 
 } // namespace vantora::testing
