@@ -26,6 +26,14 @@ const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
     throw std::runtime_error("no app " + name);
 }
 
+// Adobe's common preferences, naming `folder` as the folder of the media cache.
+void writeMediaCacheFolder(const testing::TempHome& home, const std::string& folder) {
+    home.writeFile("Library/Preferences/com.adobe.common.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>Media Cache</key><dict><key>FolderPath</key><string>" +
+                       folder + "</string></dict></dict></plist>\n");
+}
+
 TEST(Scan, ListsInstalledRunningAndCachedApplicationsInTableOrder) {
     ManagerHarness h;
     h.home.makeDir("Applications/Adobe Photoshop 2025");                       // installed, no caches
@@ -69,10 +77,7 @@ TEST(Scan, ListsEveryFolderOnceUnderTheFirstApplicationThatReachesIt) {
     h.home.makeFile("Library/Caches/Adobe/Premiere Pro After Effects Cache/x.bin", 2 * kMB);
     // Adobe's common preferences put a media cache inside Premiere Pro's own cache folder.
     h.home.makeFile("Library/Caches/Adobe/Premiere Pro/Media Cache Files/y.cfa", 5 * kMB);
-    h.home.writeFile("Library/Preferences/com.adobe.common.plist",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                     "<key>Media Cache</key><dict><key>FolderPath</key><string>" +
-                         h.home.at("Library/Caches/Adobe/Premiere Pro") + "</string></dict></dict></plist>\n");
+    writeMediaCacheFolder(h.home, h.home.at("Library/Caches/Adobe/Premiere Pro"));
 
     h.scanToCompletion();
 
@@ -92,10 +97,7 @@ TEST(Scan, AFolderPathUpFromALinkIsTheFolderTheSystemOpens) {
     h.home.makeSymlink("elsewhere/link", h.home.at("Library/Caches/Adobe/Premiere Pro/Peaks"));
     // Read as text, "elsewhere/link/.." would be "elsewhere"; the system takes it to Premiere
     // Pro's own cache folder, so the media cache lies inside that.
-    h.home.writeFile("Library/Preferences/com.adobe.common.plist",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                     "<key>Media Cache</key><dict><key>FolderPath</key><string>" +
-                         h.home.at("elsewhere/link/..") + "</string></dict></dict></plist>\n");
+    writeMediaCacheFolder(h.home, h.home.at("elsewhere/link/.."));
 
     h.scanToCompletion();
 
