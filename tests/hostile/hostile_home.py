@@ -620,7 +620,7 @@ def main():
         sys.exit(__doc__)
     vantora = os.path.abspath(sys.argv[1])
     chosen = [case for case in CASES if len(sys.argv) == 2 or case.name in sys.argv[2:]]
-    # The fixtures' own walks hold one descriptor per level of the deepest tree.
+    # The harness's own walks hold a descriptor for every folder found and not yet listed.
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     failed = []
