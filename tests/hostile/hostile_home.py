@@ -38,6 +38,7 @@ MIB = 1024 * KIB
 AE = "After Effects"
 SHARED = "Shared"
 AE_CACHE = b"Library/Caches/Adobe/After Effects"
+AE_PREFS = b"Library/Preferences/Adobe/After Effects/25.0/Adobe After Effects 25.0 Prefs.txt"
 MEDIA_CACHE_FILES = b"Library/Application Support/Adobe/Common/Media Cache Files"
 PEAK_FILES = b"Library/Application Support/Adobe/Common/Peak Files"
 FOLDER_FLAGS = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC
@@ -326,6 +327,14 @@ def surroundings(fx):
     fx.file(fx.elsewhere + b"/precious", content=b"not a cache")
 
 
+def nul_in_preference_folder(fx):
+    surroundings(fx)
+    ae = fx.file(AE_CACHE + b"/25.0/a.bin", 1000)
+    fx.file("Disk Cache - x/held.bin", 2000)
+    fx.file(AE_PREFS, content=b'["Disk Cache Controls"]\n"Folder" = "' + fx.home + b'\0"\n"Max Size" = "20"\n')
+    return Expect({AE: {fx.at(AE_CACHE): ae}}, clear=("--app", "ae"), warnings=(fx.at(AE_PREFS),))
+
+
 def folder_with_200000_entries(fx):
     surroundings(fx)
     with fx.opened(AE_CACHE + b"/many") as many:
@@ -453,6 +462,7 @@ class Case:
 
 
 CASES = [
+    Case("a NUL in the After Effects disk-cache folder preference", nul_in_preference_folder),
     Case("one folder with 200,000 entries", folder_with_200000_entries),
     Case("names with newlines, dashes, invalid UTF-8 and 255 bytes", odd_names),
     Case("fifo, socket and device nodes", special_files),
