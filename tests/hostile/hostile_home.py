@@ -226,9 +226,11 @@ def run(argv, env, timeout, kill_when=None):
 
 
 class Backend:
-    """A purge-history backend on 127.0.0.1 that reads each request and never answers."""
+    """A purge-history backend on 127.0.0.1 that misbehaves: `flood` answers 100 MB of "[",
+    `silent` reads the request and never answers."""
 
-    def __init__(self):
+    def __init__(self, mode):
+        self.mode = mode
         self.requests = 0
         self.stopping = threading.Event()
         self.listener = socket.create_server(("127.0.0.1", 0))
@@ -258,6 +260,13 @@ class Backend:
                         return
                     request += chunk
             self.requests += 1
+            if self.mode == "flood":
+                with contextlib.suppress(OSError):
+                    connection.settimeout(10)
+                    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                       b"Content-Length: %d\r\n\r\n" % (100 * MIB))
+                    for _ in range(100):
+                        connection.sendall(b"[" * MIB)
             self.stopping.wait()
 
     def stop(self):
@@ -313,7 +322,7 @@ class Expect:
     warnings: tuple = ()
     problems: tuple = ()
     wrap: tuple = ()  # runs both commands inside: limits, dropped privileges, a mount namespace
-    backend: bool = False  # the clear reports to a backend that never answers
+    backend: str = None  # a misbehaving backend the clear reports to (Backend's modes)
     seconds: float = 120
     while_clearing: Callable = contextlib.nullcontext
     kill_first_clear: bool = False
@@ -402,11 +411,14 @@ def cache_root_is_link(fx):
     return Expect({AE: {fx.at(real): size}, SHARED: {}})
 
 
-def never_answering_backend(fx):
-    surroundings(fx)
-    size = fx.file(AE_CACHE + b"/a.bin", 2048)
-    return Expect({AE: {fx.at(AE_CACHE): size}}, clear=("--app", "ae"), backend=True,
-                  seconds=REPORT_WAIT_SECONDS + MARGIN_SECONDS)
+def backend_case(mode):
+    def build(fx):
+        surroundings(fx)
+        size = fx.file(AE_CACHE + b"/a.bin", 2048)
+        return Expect({AE: {fx.at(AE_CACHE): size}}, clear=("--app", "ae"), backend=mode,
+                      seconds=REPORT_WAIT_SECONDS + MARGIN_SECONDS)
+
+    return build
 
 
 def settings_case(text):
@@ -469,7 +481,8 @@ CASES = [
     Case("hard links to files outside", hard_link_to_outside),
     Case("links out of the cache", links_out_of_cache),
     Case("cache roots that are links", cache_root_is_link),
-    Case("a backend that never answers", never_answering_backend),
+    Case("a backend that answers 100 MB", backend_case("flood")),
+    Case("a backend that never answers", backend_case("silent")),
     Case("settings with a number out of range", settings_case(b'{"n": 1e999, "userId": "u"}')),
     Case("settings nested 100,000 levels deep", settings_case(b"[" * 100_000 + b"]" * 100_000)),
     Case("settings that are not UTF-8", settings_case(b'{"backendBaseURL": "http://127.0.0.1:9", "userId": "\xfe"}')),
@@ -599,7 +612,7 @@ def run_case(case, vantora, workspace):
     checker = Checker()
     with contextlib.ExitStack() as stack:
         if expect.backend:
-            backend = Backend()
+            backend = Backend(expect.backend)
             stack.callback(lambda: checker.true("the backend heard no report", backend.requests >= 1))
             stack.callback(backend.stop)
             fx.file(".config/vantora/settings.json",
