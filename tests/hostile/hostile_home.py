@@ -519,6 +519,13 @@ def check_named(checker, what, lines, paths):
         checker.true(f"{what}: no line names {shown(prefix)}", any(line.startswith(prefix) for line in lines))
 
 
+def check_no_sanitizer_report(checker, what, result):
+    # In a sanitizer build the report goes to standard error; the exit status alone may look expected.
+    report = next((line for line in result.stderr.splitlines() if b"Sanitizer" in line or b"runtime error:" in line),
+                  None)
+    checker.true(f"{what}: sanitizer report {shown(report)}", report is None)
+
+
 def parse_json(checker, what, result):
     try:
         return json.loads(result.stdout)
@@ -546,6 +553,7 @@ def cleared_rows(expect):
 
 def check_scan(checker, scan, expect):
     checker.equal("scan exit status", scan.status, 0)
+    check_no_sanitizer_report(checker, "scan", scan)
     state = parse_json(checker, "scan", scan)
     if state is None:
         return
@@ -557,6 +565,7 @@ def check_scan(checker, scan, expect):
 
 def check_clear(checker, clear, expect, removed):
     checker.equal("clear exit status", clear.status, expect.status)
+    check_no_sanitizer_report(checker, "clear", clear)
     checker.true(f"the clear took {clear.seconds:.1f} s, more than {expect.seconds} s", clear.seconds <= expect.seconds)
     checker.true(f"the clear's resident size reached {clear.resident // MIB} MB", clear.resident <= RESIDENT_LIMIT)
     result = parse_json(checker, "clear", clear)
