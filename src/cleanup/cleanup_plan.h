@@ -7,15 +7,21 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vantora {
 
-// One entry to remove with `removeFile`. Its absolute path is the item's path, "/" and the
-// relative path; it is derived, not stored, to keep plans of millions of files small.
+// A folder below the root, named within the folder it is in. Entries store a name and their
+// folder's index, not a path, so that a plan's memory grows with its entries, not with their depth.
+struct PlannedFolder {
+    std::size_t parent = 0; // index into the plan's folders; 0 is the root itself
+    std::string name;
+};
+
+// One entry to remove with `removeFile`: anything but a folder (links are removed as themselves).
 struct PlannedFile {
-    std::string relativePath;
+    std::size_t folder = 0; // index into the plan's folders
+    std::string name;
     std::uint64_t bytes = 0;
 };
 
@@ -23,22 +29,29 @@ struct PlannedFile {
 struct CleanupPlan {
     CacheItem item;
     std::vector<PlannedFile> files;
-    std::vector<std::string> directories;                        // relative paths, parents before children
+    // folders[0] stands for the root, which is never removed; every folder comes after the one it
+    // is in, so removing them from the back empties each folder before its parent.
+    std::vector<PlannedFolder> folders;
     std::shared_ptr<const CacheDirectoryHandle> directoryHandle; // null when the root was refused
     std::uint64_t bytes = 0;
     std::vector<std::string> errors;
 
-    std::string pathOf(const PlannedFile& file) const { return item.path + "/" + file.relativePath; }
+    // The path below the root, written into `out` (which keeps its capacity for the next call).
+    void relativePathOf(std::size_t folder, std::string_view name, std::string& out) const;
+    std::string relativePathOf(const PlannedFile& file) const;
+    std::string relativePathOfFolder(std::size_t folder) const;
+    std::string pathOf(const PlannedFile& file) const { return item.path + "/" + relativePathOf(file); }
+    std::string pathOfFolder(std::size_t folder) const { return item.path + "/" + relativePathOfFolder(folder); }
 };
 
-// Called for every planned entry that is neither a folder nor a symbolic link, with its path
-// and planned bytes.
-using PlanProgress = std::function<void(std::string_view path, std::uint64_t bytes)>;
+// Hears of every planned entry that is neither a folder nor a symbolic link: its planned bytes,
+// and its path when asked, since the path of an entry thousands of levels deep is costly to build.
+using PlanProgress = std::function<void(std::uint64_t bytes, const std::function<std::string()>& path)>;
 
-// Walks the item's folder once, on the calling thread and a helper joined before returning
-// (hidden entries included, links never entered, every folder listed before its contents).
-// `progress` runs on the calling thread only. Never deletes and never fails as a whole: every
-// problem becomes one line in the plan.
+// Walks the item's folder once from its pinned descriptor, on the calling thread and a helper
+// joined before returning (hidden entries included, links never entered, folders on other mounts
+// left alone and reported). `progress` runs on the calling thread only. Never deletes and never
+// fails as a whole: every problem becomes one line in the plan.
 CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress);
 
 } // namespace vantora

@@ -5,7 +5,9 @@
 #include "views/cache_size_text.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace vantora {
@@ -24,16 +26,6 @@ std::size_t removalThreads() {
 std::uint64_t sumOf(const std::map<std::string, std::uint64_t>& sizes) {
     return std::accumulate(sizes.begin(), sizes.end(), std::uint64_t{0},
                            [](std::uint64_t total, const auto& entry) { return total + entry.second; });
-}
-
-std::size_t depthOf(const std::string& relativePath) {
-    std::size_t names = 0;
-    bool inName = false;
-    for (char c : relativePath) {
-        if (c != '/' && !inName) ++names;
-        inName = c != '/';
-    }
-    return names;
 }
 
 std::string resultText(const CleanupProgress& record, bool hadProblems) {
@@ -68,9 +60,20 @@ private:
 
     bool isAbandoned() const { return manager_->isShuttingDown_; }
 
+    bool isPublishDue() const {
+        return !lastPublish_ || manager_->environment_.clock.now() - *lastPublish_ >= kPublishInterval;
+    }
+
+    // The current path is built only for a report that goes out: it may be thousands of levels deep.
+    void publishIfDue(const std::function<std::string()>& currentPath) {
+        if (!isPublishDue()) return;
+        record_.currentPath = currentPath();
+        publish(true);
+    }
+
     void publish(bool force) {
+        if (!force && !isPublishDue()) return;
         const TimePoint now = manager_->environment_.clock.now();
-        if (!force && lastPublish_ && now - *lastPublish_ < kPublishInterval) return;
         lastPublish_ = now;
         record_.elapsedSeconds = wholeSecondsBetween(startTime_, now);
         manager_->postToMain([record = record_, sizes = remaining_](CacheManager& manager) {
@@ -84,11 +87,10 @@ private:
     }
 
     CleanupPlan plan(const CacheItem& item) {
-        return makeCleanupPlan(item, [this](std::string_view path, std::uint64_t bytes) {
-            record_.currentPath = path;
+        return makeCleanupPlan(item, [this](std::uint64_t bytes, const std::function<std::string()>& path) {
             ++record_.checkedFiles;
             record_.checkedBytes += bytes;
-            publish(false);
+            publishIfDue(path);
         });
     }
 
@@ -146,9 +148,8 @@ private:
         };
         removal.run(
             [&](const PlannedFile& file) {
-                record_.currentPath = itemPlan.pathOf(file);
                 tally();
-                publish(false);
+                publishIfDue([&] { return itemPlan.pathOf(file); });
             },
             manager_->isShuttingDown_);
         tally();
@@ -158,15 +159,16 @@ private:
     }
 
     void removeFolders(const CleanupPlan& itemPlan) {
-        std::vector<std::string> deepestFirst = itemPlan.directories;
-        std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
-                         [](const std::string& a, const std::string& b) { return depthOf(a) > depthOf(b); });
-        for (const std::string& folder : deepestFirst) {
+        // From the back: every folder comes after the one it is in, so each is emptied first.
+        std::string relativePath;
+        for (std::size_t folder = itemPlan.folders.size(); folder-- > 1;) {
             if (isAbandoned()) return;
-            record_.currentPath = itemPlan.item.path + "/" + folder;
-            if (auto removed = itemPlan.directoryHandle->removeEmptyDirectory(folder); !removed)
-                problems_.push_back(problemLine(record_.currentPath, removed.error().description()));
-            publish(false);
+            const PlannedFolder& planned = itemPlan.folders[folder];
+            itemPlan.relativePathOf(planned.parent, planned.name, relativePath);
+            if (auto removed = itemPlan.directoryHandle->removeEmptyDirectory(relativePath); !removed)
+                problems_.push_back(
+                    problemLine(itemPlan.item.path + "/" + relativePath, removed.error().description()));
+            publishIfDue([&] { return itemPlan.item.path + "/" + relativePath; });
         }
     }
 

@@ -1,6 +1,7 @@
 #include "cleanup/parallel_file_removal.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -42,11 +43,13 @@ ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
 void ParallelFileRemoval::work(std::size_t worker, Run batch,
                                const std::function<void(const PlannedFile&)>* afterEachFile,
                                const std::atomic<bool>& abandoned) {
+    std::string relativePath; // one buffer per worker: no allocation per file
     for (; batch.size() > 0; batch = claim(worker)) {
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;
             const PlannedFile& file = plan_.files[index];
-            if (auto removed = plan_.directoryHandle->removeFile(file.relativePath)) {
+            plan_.relativePathOf(file.folder, file.name, relativePath);
+            if (auto removed = plan_.directoryHandle->removeFile(relativePath)) {
                 removedBytes_.fetch_add(*removed, std::memory_order_relaxed);
                 removedPlannedBytes_.fetch_add(file.bytes, std::memory_order_relaxed);
                 removedFiles_.fetch_add(1, std::memory_order_relaxed);

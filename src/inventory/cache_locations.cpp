@@ -98,12 +98,12 @@ std::vector<CacheItem> scanInDesignCaches(ScanContext& context, const std::strin
         // Recovery data is the user's unsaved work: never looked at.
         if (name.contains("recovery")) return WalkDecision::skipContents;
         if (name != "typesupport" && name != "typequestcache") return WalkDecision::proceed;
-        appendMeasured(context, items, std::string(entry.name), std::string(entry.path));
+        appendMeasured(context, items, std::string(entry.name), entry.path());
         return WalkDecision::skipContents; // a type cache inside a type cache is not listed apart
     };
-    const auto report = [&](std::string_view path, PosixError error, WalkFailure where) {
+    const auto report = [&](const WalkProblem& problem) {
         // Entries whose status cannot be read are skipped silently.
-        if (where != WalkFailure::readEntry) context.recordScanError(error, std::string(path));
+        if (problem.where != WalkFailure::readEntry) context.recordScanError(problem.error, problem.path);
     };
     walkDirectoryTree(folder, {visit, report});
     return items;

@@ -1,44 +1,39 @@
 #include "directory_size.h"
 
 #include "platform/directory_walk.h"
-#include "platform/folder_pool.h"
 
+#include <array>
 #include <atomic>
-#include <stop_token>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace vantora {
 namespace {
 
+constexpr std::size_t kThreads = 2;
+
 // What one thread counted and the problems it met; a cache line of its own, since each thread
 // writes its counters per file.
 struct alignas(64) Tally {
     std::uint64_t bytes = 0;
     std::int64_t files = 0;
-    std::vector<std::pair<std::string, PosixError>> problems;
+    std::vector<WalkProblem> problems;
 };
 
-// One sizing of one root by two threads: the calling (worker) thread, which alone talks to the
-// scan's progress sink, and a helper, which publishes its counters for the worker's reports.
+// One sizing of one root by the walk's threads: the calling (worker) thread, which alone talks
+// to the scan's progress sink, and a helper, which publishes its counters for the worker's reports.
 class Sizing {
 public:
-    Sizing(const ScanContext& context, const std::string& root) : context_(context), root_(root), progress_{root} {}
+    Sizing(const ScanContext& context, const std::string& root) : context_(context), progress_{root} {}
 
-    // Runs on the calling thread: the root first, then folders from the pool.
-    void runWorker() {
-        walk(root_, workerTally_, true);
-        while (auto folder = pool_.next({})) walk(*folder, workerTally_, true);
+    WalkHandlers handlers() {
+        return {[this](const WalkEntry& entry) { return visit(entry); },
+                [this](const WalkProblem& problem) {
+                    // An entry that vanished or cannot be stat'ed is skipped silently; folders
+                    // that cannot be read or are not walked are reported.
+                    if (problem.where != WalkFailure::readEntry) tallies_[problem.thread].problems.push_back(problem);
+                }};
     }
-
-    void runHelper(std::stop_token stop) {
-        while (auto folder = pool_.next(stop)) walk(*folder, helperTally_, false);
-        publishHelper();
-    }
-
-    const Tally& workerTally() const { return workerTally_; }
-    const Tally& helperTally() const { return helperTally_; }
 
     // Whether the sink last heard of exactly these counters, so that the final report is sent
     // only when it adds news.
@@ -51,52 +46,31 @@ public:
         context_.reportProgress(progress_);
     }
 
+    const std::array<Tally, kThreads>& tallies() const { return tallies_; }
+
 private:
     // How many files the helper counts between publications of its counters.
     static constexpr std::int64_t kHelperPublishEvery = 256;
 
-    void walk(const std::string& folder, Tally& tally, bool onWorker) {
-        walkDirectoryTree(folder, {[&](const WalkEntry& entry) { return visit(entry, tally, onWorker); },
-                                   [&](std::string_view path, PosixError error, WalkFailure where) {
-                                       // An entry that vanished or cannot be stat'ed is skipped
-                                       // silently; folders that cannot be read are reported.
-                                       if (where != WalkFailure::readEntry)
-                                           tally.problems.emplace_back(std::string(path), error);
-                                   }});
-    }
-
-    WalkDecision visit(const WalkEntry& entry, Tally& tally, bool onWorker) {
-        if (context_.isCancelled()) {
-            pool_.close();
-            return WalkDecision::stop;
-        }
-        if (entry.kind == EntryKind::directory && pool_.someoneWaits()) {
-            pool_.handOver(std::string(entry.path));
-            return WalkDecision::skipContents;
-        }
+    WalkDecision visit(const WalkEntry& entry) {
+        if (context_.isCancelled()) return WalkDecision::stop;
         if (entry.kind != EntryKind::regularFile) return WalkDecision::proceed;
+        Tally& tally = tallies_[entry.thread];
         tally.bytes += entry.size;
         tally.files += 1;
-        if (onWorker) {
+        if (entry.thread == 0) {
             if (context_.reportsProgress())
                 report(tally.bytes + helperBytes_.load(std::memory_order_relaxed),
                        tally.files + helperFiles_.load(std::memory_order_relaxed));
         } else if (tally.files % kHelperPublishEvery == 0) {
-            publishHelper();
+            helperBytes_.store(tally.bytes, std::memory_order_relaxed);
+            helperFiles_.store(tally.files, std::memory_order_relaxed);
         }
         return WalkDecision::proceed;
     }
 
-    void publishHelper() {
-        helperBytes_.store(helperTally_.bytes, std::memory_order_relaxed);
-        helperFiles_.store(helperTally_.files, std::memory_order_relaxed);
-    }
-
     const ScanContext& context_;
-    const std::string& root_;
-    FolderPool<std::string> pool_;
-    Tally workerTally_;
-    Tally helperTally_;
+    std::array<Tally, kThreads> tallies_;
     std::atomic<std::uint64_t> helperBytes_ = 0;
     std::atomic<std::int64_t> helperFiles_ = 0;
     CacheScanProgress progress_;
@@ -113,21 +87,23 @@ std::uint64_t directorySize(ScanContext& context, const std::string& path) {
 
     Sizing sizing(context, path);
     sizing.report(0, 0);
-    {
-        // The helper is joined when this block ends, also if the worker's part throws: the
-        // jthread asks it to stop, which wakes it from waiting for a folder.
-        std::jthread helper([&sizing](std::stop_token stop) { sizing.runHelper(std::move(stop)); });
-        sizing.runWorker();
-    }
+    walkDirectoryTree(path, sizing.handlers(), kThreads);
 
-    const Tally& worker = sizing.workerTally();
-    const Tally& helper = sizing.helperTally();
-    const std::uint64_t bytes = worker.bytes + helper.bytes;
-    const std::int64_t files = worker.files + helper.files;
+    std::uint64_t bytes = 0;
+    std::int64_t files = 0;
+    for (const Tally& tally : sizing.tallies()) {
+        bytes += tally.bytes;
+        files += tally.files;
+    }
     // The helper's last files may not have reached a report yet.
     if (context.reportsProgress() && !sizing.lastReported(bytes, files)) sizing.report(bytes, files);
-    for (const Tally* tally : {&worker, &helper}) {
-        for (const auto& [problemPath, error] : tally->problems) context.addWarning(problemPath, error);
+    for (const Tally& tally : sizing.tallies()) {
+        for (const WalkProblem& problem : tally.problems) {
+            if (problem.where == WalkFailure::otherMount)
+                context.addWarning(problem.path, "another file system is mounted here; not measured");
+            else
+                context.addWarning(problem.path, problem.error);
+        }
     }
     return bytes;
 }

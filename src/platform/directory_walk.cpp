@@ -1,174 +1,383 @@
 #include "directory_walk.h"
 
+#include "owned_descriptor.h"
+
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/sysmacros.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vantora {
 namespace {
 
-constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Folders a thread keeps open below the one it started from. Deeper trees cost a re-open by
+// names now and then, never a descriptor more.
+constexpr std::size_t kOpenLevels = 16;
+constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+// Which folder an entry is, and on which mount it lives.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t mount = 0; // 0 where the kernel does not tell mount identities
+
+    // Same mount: the mount identity where both are known (a bind mount keeps the device
+    // number), the device otherwise.
+    bool sharesMountWith(const FolderIdentity& other) const {
+        return mount != 0 && other.mount != 0 ? mount == other.mount : device == other.device;
+    }
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-EntryKind kindOfMode(mode_t mode) {
-    if (S_ISREG(mode)) return EntryKind::regularFile;
-    if (S_ISDIR(mode)) return EntryKind::directory;
-    if (S_ISLNK(mode)) return EntryKind::symbolicLink;
-    return EntryKind::other;
+struct Status {
+    EntryKind kind;
+    std::uint64_t size;
+    FolderIdentity identity;
+};
+
+// statx without following a link; `name` empty means `descriptor` itself.
+PosixResult<Status> statusOf(int descriptor, const char* name) {
+    struct statx info {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+    if (::statx(descriptor, name, flags, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MNT_ID, &info) != 0)
+        return std::unexpected(PosixError::fromErrno());
+    const EntryKind kind = kindOfMode(info.stx_mode);
+    const FolderIdentity identity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
+                                  (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0};
+    return Status{kind, kind == EntryKind::regularFile ? std::uint64_t(info.stx_size) : 0, identity};
 }
 
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// A DIR stream on a descriptor just opened for it; the descriptor is closed if that fails.
-PosixResult<DirHandle> streamOn(int fd) {
-    if (fd < 0) return std::unexpected(PosixError::fromErrno());
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const auto error = PosixError::fromErrno();
-        ::close(fd);
-        return std::unexpected(error);
+// A folder handed from one thread to another, open, with what is needed to walk it.
+struct StartFolder {
+    OwnedDescriptor descriptor;
+    std::string path;
+    std::size_t number;
+    FolderIdentity identity;
+};
+
+// Folders waiting to be walked. A thread hands one over only while another waits with nothing
+// queued for it, so a busy walk pays one atomic read per folder and holds few descriptors here.
+class FolderPool {
+public:
+    explicit FolderPool(std::size_t threads) : threads_(threads) {}
+
+    bool wantsFolder() const {
+        return waiting_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed);
     }
-    return DirHandle(dir);
-}
 
-// Opens a folder below `parent` (or a path when `parent` is AT_FDCWD) as a DIR stream.
-PosixResult<DirHandle> openDirectory(int parent, const char* name, int extraFlags) {
-    return streamOn(::openat(parent, name, kDirectoryFlags | extraFlags));
-}
-
-// Kind and size of one entry; stats only when the kind alone does not tell enough.
-PosixResult<EntryStatus> statusOf(int dirFd, const dirent& entry) {
-    switch (entry.d_type) {
-    case DT_DIR: return EntryStatus{EntryKind::directory, 0};
-    case DT_LNK: return EntryStatus{EntryKind::symbolicLink, 0};
-    case DT_UNKNOWN:
-    case DT_REG: break;
-    default: return EntryStatus{EntryKind::other, 0};
+    void handOver(StartFolder folder) {
+        {
+            std::lock_guard hold(lock_);
+            folders_.push_back(std::move(folder));
+            queued_.store(folders_.size(), std::memory_order_relaxed);
+        }
+        wake_.notify_one();
     }
-    struct stat info {};
-    if (::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::unexpected(PosixError::fromErrno());
-    const EntryKind kind = kindOfMode(info.st_mode);
-    const std::uint64_t size = kind == EntryKind::regularFile && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
-    return EntryStatus{kind, size};
-}
 
-// Reads the next entry, telling the end of the folder from a read error.
-PosixResult<dirent*> nextEntry(DIR* dir) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr && errno != 0) return std::unexpected(PosixError::fromErrno());
-    return entry;
-}
-
-} // namespace
-
-PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
-    auto dir = openDirectory(AT_FDCWD, path.c_str(), 0);
-    if (!dir) return std::unexpected(dir.error());
-    std::vector<DirectoryEntry> entries;
-    for (;;) {
-        auto entry = nextEntry(dir->get());
-        if (!entry) return std::unexpected(entry.error());
-        if (*entry == nullptr) return entries;
-        if (isDotOrDotDot((*entry)->d_name)) continue;
-        auto status = statusOf(::dirfd(dir->get()), **entry);
-        entries.push_back({(*entry)->d_name, status ? status->kind : EntryKind::other});
+    // The next folder to walk; none once every thread waits with nothing left, after `close`,
+    // or when `stop` is requested.
+    std::optional<StartFolder> next(std::stop_token stop) {
+        std::unique_lock hold(lock_);
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        closeIfIdle();
+        wake_.wait(hold, stop, [&] { return closed_ || !folders_.empty(); });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        if (closed_ || folders_.empty()) return std::nullopt;
+        StartFolder folder = std::move(folders_.back());
+        folders_.pop_back();
+        queued_.store(folders_.size(), std::memory_order_relaxed);
+        return folder;
     }
-}
 
-PosixResult<EntryStatus> statNoFollow(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::unexpected(PosixError::fromErrno());
-    const EntryKind kind = kindOfMode(info.st_mode);
-    return EntryStatus{kind, kind == EntryKind::regularFile && info.st_size > 0 ? std::uint64_t(info.st_size) : 0};
-}
+    // A thread that could not be started never asks for work.
+    void withdrawThread() {
+        std::lock_guard hold(lock_);
+        --threads_;
+        closeIfIdle();
+    }
 
-namespace {
+    // Ends the walk early: nobody gets another folder.
+    void close() {
+        {
+            std::lock_guard hold(lock_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+    }
 
-// Opens a stream of its own on a folder the caller holds open, from its first entry.
-PosixResult<DirHandle> reopenDirectory(int descriptor) {
-    auto dir = streamOn(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
-    if (dir) ::rewinddir(dir->get()); // the duplicate shares the reading position with the original
-    return dir;
-}
+private:
+    void closeIfIdle() { // lock_ held
+        if (waiting_.load(std::memory_order_relaxed) == threads_ && folders_.empty()) closed_ = true;
+        if (closed_) wake_.notify_all();
+    }
 
-bool walkOpenTree(DirHandle rootDir, const std::string& root, const WalkHandlers& handlers) {
-    // One open folder per level; `path` grows and shrinks with the stack.
-    struct Level {
-        DirHandle dir;
-        std::size_t pathLength;
+    std::mutex lock_;
+    std::condition_variable_any wake_;
+    std::vector<StartFolder> folders_; // guarded by lock_
+    std::size_t threads_;              // guarded by lock_
+    std::atomic<std::size_t> waiting_ = 0;
+    std::atomic<std::size_t> queued_ = 0;
+    bool closed_ = false; // guarded by lock_
+};
+
+// What all threads of one walk share.
+struct SharedWalk {
+    const WalkHandlers& handlers;
+    FolderIdentity root;
+    FolderPool pool;
+    std::atomic<std::size_t> nextNumber{1};
+    std::atomic<bool> stopped{false};
+
+    void stop() {
+        stopped.store(true, std::memory_order_relaxed);
+        pool.close();
+    }
+};
+
+// One thread's walk of the folders it takes, one start folder at a time, depth first.
+class ThreadWalk {
+public:
+    ThreadWalk(SharedWalk& shared, std::size_t thread)
+        : shared_(shared), thread_(thread), buffer_(new char[kListingBufferBytes]) {}
+
+    void walk(StartFolder start) {
+        path_ = std::move(start.path);
+        levels_.clear();
+        levels_.push_back({{}, std::move(start.descriptor), start.identity, start.number, path_.size(), {}});
+        list(levels_.back());
+        while (!levels_.empty() && !stopped()) {
+            if (levels_.back().pending.empty()) {
+                levels_.pop_back();
+                continue;
+            }
+            const std::size_t parent = levels_.size() - 1;
+            Pending child = std::move(levels_[parent].pending.back());
+            levels_[parent].pending.pop_back();
+            if (!reopen(parent)) continue;
+            enter(parent, std::move(child));
+        }
+        levels_.clear();
+    }
+
+private:
+    // A folder listed, not walked yet.
+    struct Pending {
+        std::string name;
+        std::size_t number;
+        FolderIdentity identity;
     };
-    std::vector<Level> stack;
-    std::string path = root;
-    stack.push_back({std::move(rootDir), path.size()});
-    const std::size_t relativeStart = root.size() + 1;
+    struct Level {
+        std::string name;           // below the level above; empty for the start folder
+        OwnedDescriptor descriptor; // closed while out of the window of open levels
+        FolderIdentity identity;
+        std::size_t number;
+        std::size_t pathLength; // of `path_` up to this folder
+        std::vector<Pending> pending;
+    };
 
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        path.resize(level.pathLength);
-        auto next = nextEntry(level.dir.get());
-        if (!next || *next == nullptr) {
-            if (!next) handlers.onError(path, next.error(), WalkFailure::readDirectory);
-            stack.pop_back();
-            continue;
-        }
-        const dirent& raw = **next;
-        if (isDotOrDotDot(raw.d_name)) continue;
+    bool stopped() const { return shared_.stopped.load(std::memory_order_relaxed); }
 
+    std::string pathOf(std::size_t level, std::string_view name) const {
+        std::string path = path_.substr(0, levels_[level].pathLength);
         path.push_back('/');
-        const std::size_t nameStart = path.size();
-        path.append(raw.d_name);
-        const int dirFd = ::dirfd(level.dir.get());
-        auto status = statusOf(dirFd, raw);
-        if (!status) {
-            handlers.onError(path, status.error(), WalkFailure::readEntry);
-            continue;
-        }
-        const std::string_view fullPath(path);
-        const WalkEntry entry{
-            fullPath, fullPath.substr(relativeStart), fullPath.substr(nameStart), status->kind, status->size, dirFd};
-        const WalkDecision decision = handlers.onEntry(entry);
-        if (decision == WalkDecision::stop) return true;
-        if (status->kind != EntryKind::directory || decision == WalkDecision::skipContents) continue;
+        path.append(name);
+        return path;
+    }
 
-        auto child = openDirectory(dirFd, raw.d_name, O_NOFOLLOW);
-        if (!child) {
-            handlers.onError(path, child.error(), WalkFailure::openDirectory);
-            continue;
+    void problem(std::string path, PosixError error, WalkFailure where) {
+        if (shared_.handlers.onProblem) shared_.handlers.onProblem({std::move(path), error, where, thread_});
+    }
+
+    // Opens `child` of the folder at `parent` (open), then walks into it or hands it over.
+    void enter(std::size_t parent, Pending child) {
+        const int descriptor = ::openat(levels_[parent].descriptor.get(), child.name.c_str(), kFolderFlags);
+        if (descriptor < 0) {
+            problem(pathOf(parent, child.name), PosixError::fromErrno(), WalkFailure::openDirectory);
+            return;
         }
-        stack.push_back({std::move(*child), path.size()});
+        OwnedDescriptor opened(descriptor);
+        path_.resize(levels_[parent].pathLength);
+        path_.push_back('/');
+        path_.append(child.name);
+        if (shared_.pool.wantsFolder()) {
+            shared_.pool.handOver({std::move(opened), path_, child.number, child.identity});
+            return;
+        }
+        levels_.push_back({std::move(child.name), std::move(opened), child.identity, child.number, path_.size(), {}});
+        closeBeyondWindow(levels_.size() - 1);
+        list(levels_.back());
+    }
+
+    // Keeps at most kOpenLevels levels open below the start folder: the deepest ones.
+    void closeBeyondWindow(std::size_t deepest) {
+        if (deepest > kOpenLevels) levels_[deepest - kOpenLevels].descriptor.reset(-1);
+    }
+
+    // Makes sure the folder at `level` is open, reaching it again by single names from the
+    // nearest open folder above it. A folder that cannot be reached, or is no longer the one
+    // that was listed, is reported, and what waits below it is dropped.
+    bool reopen(std::size_t level) {
+        if (levels_[level].descriptor.get() >= 0) return true;
+        std::size_t open = level;
+        while (levels_[open].descriptor.get() < 0) --open; // the start folder is always open
+        for (std::size_t next = open + 1; next <= level; ++next) {
+            Level& folder = levels_[next];
+            const int descriptor = ::openat(levels_[next - 1].descriptor.get(), folder.name.c_str(), kFolderFlags);
+            const PosixResult<Status> status =
+                descriptor < 0 ? std::unexpected(PosixError::fromErrno()) : statusOf(descriptor, "");
+            folder.descriptor.reset(descriptor);
+            if (!status || status->identity != folder.identity) {
+                folder.descriptor.reset(-1);
+                const bool replaced = status.has_value();
+                problem(path_.substr(0, folder.pathLength), replaced ? PosixError::fromCode(ESTALE) : status.error(),
+                        replaced ? WalkFailure::folderReplaced : WalkFailure::openDirectory);
+                for (std::size_t below = next; below <= level; ++below) levels_[below].pending.clear();
+                return false;
+            }
+            closeBeyondWindow(next);
+        }
+        return true;
+    }
+
+    // Reads the whole folder at the top of the stack and reports each entry.
+    void list(Level& level) {
+        const int descriptor = level.descriptor.get();
+        for (;;) {
+            const ssize_t filled = ::getdents64(descriptor, buffer_.get(), kListingBufferBytes);
+            if (filled == 0) return;
+            if (filled < 0) {
+                problem(path_.substr(0, level.pathLength), PosixError::fromErrno(), WalkFailure::readDirectory);
+                return;
+            }
+            for (ssize_t offset = 0; offset < filled;) {
+                const auto* record = reinterpret_cast<const dirent64*>(buffer_.get() + offset);
+                offset += record->d_reclen;
+                if (isDotOrDotDot(record->d_name)) continue;
+                if (!report(level, *record)) return;
+            }
+        }
+    }
+
+    // False once the walk is to stop.
+    bool report(Level& level, const dirent64& record) {
+        const char* name = record.d_name;
+        Status status{EntryKind::other, 0, {}};
+        switch (record.d_type) {
+        case DT_LNK: status.kind = EntryKind::symbolicLink; break;
+        case DT_REG:
+        case DT_DIR:
+        case DT_UNKNOWN:
+            if (auto read = statusOf(level.descriptor.get(), name)) {
+                status = *read;
+            } else {
+                problem(pathOf(levels_.size() - 1, name), read.error(), WalkFailure::readEntry);
+                return true;
+            }
+            break;
+        default: break;
+        }
+        std::size_t number = 0;
+        if (status.kind == EntryKind::directory) {
+            if (!status.identity.sharesMountWith(shared_.root)) {
+                problem(pathOf(levels_.size() - 1, name), PosixError::fromCode(EXDEV), WalkFailure::otherMount);
+                return true;
+            }
+            number = shared_.nextNumber.fetch_add(1, std::memory_order_relaxed);
+        }
+        const WalkEntry entry{std::string_view(path_).substr(0, level.pathLength),
+                              name,
+                              status.kind,
+                              status.size,
+                              level.number,
+                              number,
+                              thread_};
+        const WalkDecision decision = shared_.handlers.onEntry(entry);
+        if (decision == WalkDecision::stop) {
+            shared_.stop();
+            return false;
+        }
+        if (status.kind == EntryKind::directory && decision == WalkDecision::proceed)
+            level.pending.push_back({name, number, status.identity});
+        return !stopped();
+    }
+
+    SharedWalk& shared_;
+    std::size_t thread_;
+    std::unique_ptr<char[]> buffer_;
+    std::string path_; // the path text of the deepest level
+    std::vector<Level> levels_;
+};
+
+bool walkFrom(int descriptor, const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
+    OwnedDescriptor start(descriptor);
+    const auto identity = descriptor < 0 ? std::unexpected(PosixError::fromErrno()) : statusOf(start.get(), "");
+    if (!identity) {
+        if (handlers.onProblem) handlers.onProblem({root, identity.error(), WalkFailure::openDirectory, 0});
+        return false;
+    }
+    SharedWalk shared{handlers, identity->identity, FolderPool(std::max<std::size_t>(threads, 1))};
+    // However the caller's part ends, the helpers stop walking before they are joined.
+    struct StopWhenDone {
+        SharedWalk& shared;
+        ~StopWhenDone() { shared.stop(); }
+    };
+    {
+        // Each helper is joined when this block ends, also if the caller's part throws: its
+        // jthread asks it to stop, which wakes it from waiting for a folder.
+        std::vector<std::jthread> helpers;
+        for (std::size_t thread = 1; thread < threads; ++thread) {
+            try {
+                helpers.emplace_back([&shared, thread](std::stop_token stop) {
+                    ThreadWalk walk(shared, thread);
+                    while (auto folder = shared.pool.next(stop)) walk.walk(std::move(*folder));
+                });
+            } catch (const std::system_error&) {
+                shared.pool.withdrawThread(); // no thread to spare: the others share its part
+            }
+        }
+        const StopWhenDone stopWhenDone{shared};
+        ThreadWalk walk(shared, 0);
+        walk.walk({std::move(start), root, 0, identity->identity});
+        while (auto folder = shared.pool.next({})) walk.walk(std::move(*folder));
     }
     return true;
 }
 
 } // namespace
 
-bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers) {
-    auto rootDir = openDirectory(AT_FDCWD, root.c_str(), O_NOFOLLOW);
-    if (!rootDir) {
-        handlers.onError(root, rootDir.error(), WalkFailure::openDirectory);
-        return false;
-    }
-    return walkOpenTree(std::move(*rootDir), root, handlers);
+std::string WalkEntry::path() const {
+    std::string path(folderPath);
+    path.push_back('/');
+    path.append(name);
+    return path;
 }
 
-bool walkDirectoryTree(int rootDescriptor, const std::string& root, const WalkHandlers& handlers) {
-    auto rootDir = reopenDirectory(rootDescriptor);
-    if (!rootDir) {
-        handlers.onError(root, rootDir.error(), WalkFailure::openDirectory);
+bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
+    if (holdsNul(root)) {
+        if (handlers.onProblem) handlers.onProblem({root, PosixError::fromCode(EINVAL), WalkFailure::openDirectory, 0});
         return false;
     }
-    return walkOpenTree(std::move(*rootDir), root, handlers);
+    return walkFrom(::open(root.c_str(), kFolderFlags), root, handlers, threads);
+}
+
+bool walkDirectoryTree(int rootDescriptor, const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
+    // "." gives a description of its own, so the caller's reading position is never moved.
+    return walkFrom(::openat(rootDescriptor, ".", kFolderFlags), root, handlers, threads);
 }
 
 } // namespace vantora

@@ -29,16 +29,25 @@ struct PlanRun {
 
 PlanRun planFor(const std::string& path) {
     PlanRun run;
-    run.plan = makeCleanupPlan(CacheItem{"Disk Cache", path, 42}, [&run](std::string_view entry, std::uint64_t bytes) {
-        run.progressCalls.emplace_back(std::string(entry), bytes);
-    });
+    run.plan = makeCleanupPlan(CacheItem{"Disk Cache", path, 42},
+                               [&run](std::uint64_t bytes, const std::function<std::string()>& entry) {
+                                   run.progressCalls.emplace_back(entry(), bytes);
+                               });
     return run;
 }
 
 std::map<std::string, std::uint64_t> plannedFiles(const CleanupPlan& plan) {
     std::map<std::string, std::uint64_t> files;
-    for (const PlannedFile& file : plan.files) files[file.relativePath] = file.bytes;
+    for (const PlannedFile& file : plan.files) files[plan.relativePathOf(file)] = file.bytes;
     return files;
+}
+
+// The planned folders below the root, in the plan's order.
+std::vector<std::string> plannedFolders(const CleanupPlan& plan) {
+    std::vector<std::string> folders;
+    for (std::size_t folder = 1; folder < plan.folders.size(); ++folder)
+        folders.push_back(plan.relativePathOfFolder(folder));
+    return folders;
 }
 
 std::string makeSocket(const testing::TempHome& home, const std::string& relative) {
@@ -70,7 +79,7 @@ TEST_F(CleanupPlanTest, RefusesARootThatIsMissingAFileOrALinkWithOneLineAndNoHan
         EXPECT_EQ(run.plan.item, (CacheItem{"Disk Cache", path, 42}));
         EXPECT_EQ(run.plan.directoryHandle, nullptr) << path;
         EXPECT_THAT(run.plan.files, IsEmpty()) << path;
-        EXPECT_THAT(run.plan.directories, IsEmpty()) << path;
+        EXPECT_THAT(plannedFolders(run.plan), IsEmpty()) << path;
         EXPECT_EQ(run.plan.bytes, 0u) << path;
         EXPECT_THAT(run.plan.errors, ElementsAre(path + ": " + description));
         EXPECT_THAT(run.progressCalls, IsEmpty()) << path;
@@ -92,7 +101,7 @@ TEST_F(CleanupPlanTest, AnEmptyFolderPlansNothingButKeepsItsHandle) {
     const PlanRun run = planFor(home.at("root"));
     EXPECT_NE(run.plan.directoryHandle, nullptr);
     EXPECT_THAT(run.plan.files, IsEmpty());
-    EXPECT_THAT(run.plan.directories, IsEmpty());
+    EXPECT_THAT(plannedFolders(run.plan), IsEmpty());
     EXPECT_EQ(run.plan.bytes, 0u);
     EXPECT_THAT(run.plan.errors, IsEmpty());
     EXPECT_THAT(run.progressCalls, IsEmpty());
@@ -121,9 +130,10 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
                                      Pair(".hiddenDir/x.bin", 3u), Pair("empty.bin", 0u), Pair("pipe", 0u),
                                      Pair("sock", 0u), Pair("linkToFile", 0u), Pair("a/linkToFolder", 0u)));
     EXPECT_EQ(plan.files.size(), 8u); // each once
-    EXPECT_THAT(plan.directories, UnorderedElementsAre("a", "a/b", "a/c", ".hiddenDir"));
+    const std::vector<std::string> folders = plannedFolders(plan);
+    EXPECT_THAT(folders, UnorderedElementsAre("a", "a/b", "a/c", ".hiddenDir"));
     const auto position = [&](const std::string& relative) {
-        return std::find(plan.directories.begin(), plan.directories.end(), relative) - plan.directories.begin();
+        return std::find(folders.begin(), folders.end(), relative) - folders.begin();
     };
     EXPECT_LT(position("a"), position("a/b"));
     EXPECT_LT(position("a"), position("a/c"));
@@ -133,14 +143,15 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     std::vector<std::pair<std::string, std::uint64_t>> expectedCalls;
     std::uint64_t reportedBytes = 0;
     for (const PlannedFile& file : plan.files) {
-        EXPECT_TRUE(CacheDirectoryHandle::components(file.relativePath).has_value()) << file.relativePath;
+        EXPECT_TRUE(CacheDirectoryHandle::components(plan.relativePathOf(file)).has_value())
+            << plan.relativePathOf(file);
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(plan.pathOf(file))))
             expectedCalls.emplace_back(plan.pathOf(file), file.bytes);
     }
     for (const auto& call : run.progressCalls) reportedBytes += call.second;
     EXPECT_THAT(run.progressCalls, UnorderedElementsAreArray(expectedCalls));
     EXPECT_EQ(reportedBytes, plan.bytes);
-    EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.files.front().relativePath));
+    EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.relativePathOf(plan.files.front())));
 }
 
 TEST_F(CleanupPlanTest, AWideTreeSharedBetweenThreadsListsEveryFolderAfterItsParent) {
@@ -163,9 +174,10 @@ TEST_F(CleanupPlanTest, AWideTreeSharedBetweenThreadsListsEveryFolderAfterItsPar
     EXPECT_THAT(run.plan.errors, IsEmpty());
     EXPECT_EQ(plannedFiles(run.plan), expectedFiles);
     EXPECT_EQ(run.plan.files.size(), expectedFiles.size()) << "each file once";
-    ASSERT_EQ(run.plan.directories.size(), 210u);
+    const std::vector<std::string> folders = plannedFolders(run.plan);
+    ASSERT_EQ(folders.size(), 210u);
     std::set<std::string> seen;
-    for (const std::string& folder : run.plan.directories) {
+    for (const std::string& folder : folders) {
         const auto slash = folder.rfind('/');
         if (slash != std::string::npos) {
             EXPECT_TRUE(seen.contains(folder.substr(0, slash))) << folder << " before its parent";
@@ -187,9 +199,9 @@ TEST_F(CleanupPlanTest, RelativePathsAreCleanHoweverTheItemPathIsWritten) {
                                     home.at("alias/root"), home.at("alias/../real/root")}) {
         const PlanRun run = planFor(path);
         EXPECT_THAT(run.plan.errors, IsEmpty()) << path;
-        EXPECT_THAT(run.plan.directories, ElementsAre("sub")) << path;
+        EXPECT_THAT(plannedFolders(run.plan), ElementsAre("sub")) << path;
         ASSERT_EQ(run.plan.files.size(), 1u) << path;
-        EXPECT_EQ(run.plan.files[0].relativePath, "sub/x.bin") << path;
+        EXPECT_EQ(run.plan.relativePathOf(run.plan.files[0]), "sub/x.bin") << path;
         EXPECT_EQ(run.plan.pathOf(run.plan.files[0]), path + "/sub/x.bin");
         EXPECT_THAT(run.progressCalls, ElementsAre(Pair(path + "/sub/x.bin", 9u)));
     }
@@ -204,7 +216,7 @@ TEST_F(CleanupPlanTest, AnUnreadableFolderInsideCostsOneLineAndPlanningGoesOn) {
     const PlanRun run = planFor(home.at("root"));
     EXPECT_THAT(run.plan.errors, ElementsAre(home.at("root/locked") + ": Permission denied"));
     EXPECT_NE(run.plan.directoryHandle, nullptr);
-    EXPECT_THAT(run.plan.directories, UnorderedElementsAre("locked", "open"));
+    EXPECT_THAT(plannedFolders(run.plan), UnorderedElementsAre("locked", "open"));
     EXPECT_THAT(plannedFiles(run.plan), ElementsAre(Pair("open/visible.bin", 5u)));
     EXPECT_EQ(run.plan.bytes, 5u);
 }

@@ -1,6 +1,10 @@
 #include "cleanup/cleanup_plan.h"
+#include "support/bind_mount.h"
+#include "support/descriptor_limit.h"
 #include "support/manager_harness.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,6 +59,40 @@ TEST(ClearOperation, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
     EXPECT_EQ(state.cleanupProgress.remainingBytes, 0u);
     EXPECT_EQ(state.cleanupProgress.totalFiles, 3);
     EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].size, 0u) << "listed size follows the clear";
+}
+
+TEST(ClearOperation, ATreeDeeperThanTheDescriptorLimitWithLongNamesIsClearedWhole) {
+    // 300 levels of 255-byte names: 77,000-byte paths, far more folders than descriptors.
+    ManagerHarness h;
+    h.home.makeChain(kAeCache + "/25.0", 300, std::string(255, 'n'), 1024);
+    h.scanToCompletion();
+    ASSERT_EQ(appNamed(h.state(), "After Effects").cacheItems.at(0).size, 300u * 1024);
+
+    const testing::DescriptorLimit limit(64);
+    const auto received = clearAfterEffects(h);
+
+    EXPECT_EQ(received, 300u * 1024);
+    EXPECT_EQ(h.state().lastResult, "Removed 300.0 KB \u00b7 300 files\nVerified 0 B remaining");
+    EXPECT_TRUE(h.state().purgeErrors.empty());
+    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache))) << "every folder of the chain went too";
+}
+
+TEST(ClearOperation, AFileSystemMountedInsideACacheIsLeftWhole) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/25.0/own.bin", kMB);
+    h.home.makeDir(kAeCache + "/25.0/mounted");
+    h.home.makeFile("elsewhere/precious.bin", 3 * kMB);
+    const testing::BindMount mount(h.home.at("elsewhere"), h.home.at(kAeCache + "/25.0/mounted"));
+    if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+    h.scanToCompletion();
+
+    EXPECT_EQ(clearAfterEffects(h), kMB);
+    EXPECT_TRUE(fs::exists(h.home.at("elsewhere/precious.bin"))) << "nothing on the mounted side is touched";
+    EXPECT_TRUE(fs::is_directory(h.home.at(kAeCache + "/25.0/mounted")));
+    EXPECT_FALSE(fs::exists(h.home.at(kAeCache + "/25.0/own.bin")));
+    const std::string line =
+        h.home.at(kAeCache + "/25.0/mounted") + ": another file system is mounted here; not cleared";
+    EXPECT_THAT(h.state().purgeErrors, ::testing::Contains(line));
 }
 
 TEST(ClearOperation, ResultTextCountsFilesInSingularAndPlural) {

@@ -72,7 +72,7 @@ TEST_F(ParallelFileRemovalTest, ListsFailuresInPlanOrderAndCountsOnlyWhatWasRemo
         fs::remove(plan.pathOf(plan.files[index]));
         vanished.insert(index);
     }
-    home.makeFile("cache/" + plan.files[1].relativePath, 5 * kFileBytes);
+    home.makeFile("cache/" + plan.relativePathOf(plan.files[1]), 5 * kFileBytes);
 
     ParallelFileRemoval removal(plan, 4);
     std::atomic<bool> abandoned{false};

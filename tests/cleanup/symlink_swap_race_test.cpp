@@ -48,9 +48,10 @@ void buildTrees(const testing::TempHome& home) {
     buildTree(home, "outside", std::string(kSentinelText));
 }
 
-std::vector<std::string> deepestFirst(std::vector<std::string> folders) {
-    std::ranges::stable_sort(folders, std::greater{},
-                             [](const std::string& relative) { return std::ranges::count(relative, '/'); });
+// The plan's folders in the order a clear removes them: from the back, each before its parent.
+std::vector<std::string> deepestFirst(const CleanupPlan& plan) {
+    std::vector<std::string> folders;
+    for (std::size_t folder = plan.folders.size(); folder-- > 1;) folders.push_back(plan.relativePathOfFolder(folder));
     return folders;
 }
 
@@ -159,15 +160,16 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenPlanningAndRemovalNeverReachesOutside) {
             return !swapped.empty() && (relative == swapped || relative.starts_with(swapped + "/"));
         };
         for (const PlannedFile& file : plan.files) {
-            const auto removed = plan.directoryHandle->removeFile(file.relativePath);
-            if (isBelowSwapped(file.relativePath)) {
-                ASSERT_FALSE(removed.has_value()) << file.relativePath;
-                EXPECT_THAT(removed.error().code, kLinkRefusal) << file.relativePath;
+            const std::string relative = plan.relativePathOf(file);
+            const auto removed = plan.directoryHandle->removeFile(relative);
+            if (isBelowSwapped(relative)) {
+                ASSERT_FALSE(removed.has_value()) << relative;
+                EXPECT_THAT(removed.error().code, kLinkRefusal) << relative;
             } else {
-                EXPECT_TRUE(removed.has_value()) << file.relativePath << ": " << removed.error().description();
+                EXPECT_TRUE(removed.has_value()) << relative << ": " << removed.error().description();
             }
         }
-        for (const std::string& folder : deepestFirst(plan.directories)) {
+        for (const std::string& folder : deepestFirst(plan)) {
             const auto removed = plan.directoryHandle->removeEmptyDirectory(folder);
             if (isBelowSwapped(folder)) {
                 ASSERT_FALSE(removed.has_value()) << folder;
@@ -273,7 +275,7 @@ void clearWhileAttacked(const testing::TempHome& home, const FileRemover& remove
             // A link on the way, a name swapped away, or a link replaced by its folder.
             EXPECT_THAT(error.code, AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ENOENT), Eq(EISDIR)));
         }
-        for (const std::string& folder : deepestFirst(plan.directories)) {
+        for (const std::string& folder : deepestFirst(plan)) {
             const auto removed = plan.directoryHandle->removeEmptyDirectory(folder);
             if (!removed) {
                 ++failures;
@@ -292,7 +294,7 @@ TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
     clearWhileAttacked(home, [](const CleanupPlan& plan) {
         std::vector<PosixError> errors;
         for (const PlannedFile& file : plan.files)
-            if (auto removed = plan.directoryHandle->removeFile(file.relativePath); !removed)
+            if (auto removed = plan.directoryHandle->removeFile(plan.relativePathOf(file)); !removed)
                 errors.push_back(removed.error());
         return errors;
     });

@@ -1,8 +1,11 @@
 #include "inventory/directory_size.h"
+#include "support/bind_mount.h"
+#include "support/descriptor_limit.h"
 #include "support/temp_home.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -120,6 +123,44 @@ TEST(DirectorySize, TotalsAreExactAcrossManyFoldersAndReportsStayOnTheCallingThr
         EXPECT_TRUE(context.warnings().empty());
     }
     EXPECT_EQ(testing::openDescriptorCount(), descriptorsBefore);
+}
+
+TEST(DirectorySize, DeepAndLongTreesAreMeasuredExactlyOnEveryRun) {
+    // Paths of 5,000 bytes over branches that the two threads hand each other, and a chain far
+    // deeper than the descriptors this process may open.
+    TempHome home;
+    const std::string longName(200, 'n');
+    for (const char* branch : {"long/a", "long/b", "long/c", "long/e"}) home.makeChain(branch, 25, longName, 1000);
+    home.makeChain("deep", 300, "d", 1000);
+    const struct {
+        const char* root;
+        std::uint64_t bytes;
+    } cases[] = {{"long", 4 * 25 * 1000}, {"deep", 300 * 1000}};
+
+    for (const auto& c : cases) {
+        for (int run = 0; run < 4; ++run) {
+            ScanSide side;
+            ScanContext context = side.context(home);
+            const testing::DescriptorLimit limit(64);
+            EXPECT_EQ(directorySize(context, home.at(c.root)), c.bytes) << c.root << ", run " << run;
+            EXPECT_TRUE(context.warnings().empty()) << c.root << ": " << context.warnings().front().substr(0, 300);
+        }
+    }
+}
+
+TEST(DirectorySize, AFileSystemMountedInsideIsNotMeasuredAndSaidOnce) {
+    TempHome home;
+    home.makeFile("root/own.bin", 10);
+    home.makeDir("root/mounted");
+    home.makeFile("elsewhere/big.bin", 1'000'000);
+    const testing::BindMount mount(home.at("elsewhere"), home.at("root/mounted"));
+    if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+
+    ScanSide side;
+    ScanContext context = side.context(home);
+    EXPECT_EQ(directorySize(context, home.at("root")), 10u);
+    EXPECT_EQ(context.warnings(), std::vector<std::string>{home.at("root/mounted") +
+                                                           ": another file system is mounted here; not measured"});
 }
 
 TEST(DirectorySize, WarnsOncePerUnreadableFolderAndCountsTheRest) {

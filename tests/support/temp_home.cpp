@@ -55,6 +55,27 @@ std::string TempHome::makeFile(const std::string& relative, std::uint64_t logica
     return full;
 }
 
+void TempHome::makeChain(const std::string& relative, std::size_t levels, const std::string& name,
+                         std::uint64_t fileBytes) const {
+    int folder = ::open(makeDir(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t level = 0; level < levels && folder >= 0; ++level) {
+        const bool made = ::mkdirat(folder, name.c_str(), 0755) == 0;
+        const int child = made ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(folder);
+        folder = child;
+        if (folder < 0) break;
+        const int file = ::openat(folder, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool sized = file >= 0 && ::ftruncate(file, static_cast<off_t>(fileBytes)) == 0;
+        if (file >= 0) ::close(file);
+        if (!sized) {
+            ::close(folder);
+            folder = -1;
+        }
+    }
+    if (folder < 0) throw std::runtime_error("cannot build the chain below " + at(relative));
+    ::close(folder);
+}
+
 std::string TempHome::writeFile(const std::string& relative, const std::string& contents) const {
     const auto full = at(relative);
     fs::create_directories(fs::path(full).parent_path());

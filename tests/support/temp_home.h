@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ public:
     std::string makeSymlink(const std::string& relative, const std::string& target) const;
     std::string makeFifo(const std::string& relative) const;
     void setMode(const std::string& relative, unsigned mode) const;
+    // A chain of `levels` nested folders called `name` below `relative`, each holding a file "f"
+    // of `fileBytes`; built by single names, so it may reach far beyond PATH_MAX.
+    void makeChain(const std::string& relative, std::size_t levels, const std::string& name,
+                   std::uint64_t fileBytes) const;
 
 private:
     std::string path_;

@@ -1,0 +1,70 @@
+#include "directory_listing.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantora {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::uint64_t logicalSize(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
+}
+
+} // namespace
+
+EntryKind kindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::regularFile;
+    if (S_ISDIR(mode)) return EntryKind::directory;
+    if (S_ISLNK(mode)) return EntryKind::symbolicLink;
+    return EntryKind::other;
+}
+
+bool holdsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
+PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
+    if (holdsNul(path)) return std::unexpected(PosixError::fromCode(EINVAL));
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return std::unexpected(PosixError::fromErrno());
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(descriptor));
+    if (!dir) {
+        const auto error = PosixError::fromErrno();
+        ::close(descriptor);
+        return std::unexpected(error);
+    }
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) return std::unexpected(PosixError::fromErrno());
+            return entries;
+        }
+        if (isDotOrDotDot(entry->d_name)) continue;
+        struct stat info {};
+        const bool known = ::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+        entries.push_back({entry->d_name, known ? kindOfMode(info.st_mode) : EntryKind::other});
+    }
+}
+
+PosixResult<EntryStatus> statNoFollow(const std::string& path) {
+    if (holdsNul(path)) return std::unexpected(PosixError::fromCode(EINVAL));
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::unexpected(PosixError::fromErrno());
+    return EntryStatus{kindOfMode(info.st_mode), logicalSize(info)};
+}
+
+} // namespace vantora
