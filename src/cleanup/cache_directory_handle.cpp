@@ -1,12 +1,10 @@
 #include "cleanup/cache_directory_handle.h"
 
 #include "platform/owned_descriptor.h"
-#include "platform/path_text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -44,31 +42,13 @@ bool isWalkable(std::string_view relative) {
     }
 }
 
-std::string realPathOf(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return {};
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-std::vector<std::string> prefixesOf(const std::string& root) {
-    std::vector<std::string> prefixes;
-    for (std::string form : {root, standardizedPath(root), resolvedPath(root), realPathOf(root)}) {
-        if (!form.empty() && std::find(prefixes.begin(), prefixes.end(), form) == prefixes.end())
-            prefixes.push_back(std::move(form));
-    }
-    return prefixes;
-}
-
 std::unexpected<PosixError> lastError() {
     return std::unexpected(PosixError::fromErrno());
 }
 
 } // namespace
 
-CacheDirectoryHandle::CacheDirectoryHandle(int descriptor, std::vector<std::string> prefixes)
-    : descriptor_(descriptor), prefixes_(std::move(prefixes)) {}
+CacheDirectoryHandle::CacheDirectoryHandle(int descriptor) : descriptor_(descriptor) {}
 
 CacheDirectoryHandle::~CacheDirectoryHandle() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -78,20 +58,10 @@ PosixResult<std::shared_ptr<const CacheDirectoryHandle>> CacheDirectoryHandle::o
     // The system call would stop at a NUL and pin a folder above the one named.
     if (root.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
     // The handle exists before the descriptor does, so that nothing can leak it once it is open.
-    std::shared_ptr<CacheDirectoryHandle> handle(new CacheDirectoryHandle(-1, prefixesOf(root)));
+    std::shared_ptr<CacheDirectoryHandle> handle(new CacheDirectoryHandle(-1));
     handle->descriptor_ = ::open(root.c_str(), kFolderFlags);
     if (handle->descriptor_ < 0) return lastError();
     return handle;
-}
-
-PosixResult<std::string> CacheDirectoryHandle::relativePath(std::string_view entry) const {
-    for (const std::string& prefix : prefixes_) {
-        if (entry.size() <= prefix.size() || !entry.starts_with(prefix) || entry[prefix.size()] != '/') continue;
-        const std::string_view rest = entry.substr(prefix.size() + 1);
-        if (!isWalkable(rest)) break;
-        return std::string(rest);
-    }
-    return std::unexpected(PosixError::fromCode(EINVAL));
 }
 
 PosixResult<std::vector<std::string_view>> CacheDirectoryHandle::components(std::string_view relative) {

@@ -30,9 +30,6 @@ public:
     CacheDirectoryHandle(const CacheDirectoryHandle&) = delete;
     CacheDirectoryHandle& operator=(const CacheDirectoryHandle&) = delete;
 
-    // The path of `entry` relative to the root, under any of the root's textual forms.
-    PosixResult<std::string> relativePath(std::string_view entry) const;
-
     // Removes one non-folder entry (a link itself, never its target); returns the logical
     // length it had just before removal (0 for anything but a regular file).
     PosixResult<std::uint64_t> removeFile(std::string_view relative) const;
@@ -44,7 +41,6 @@ public:
     static PosixResult<std::vector<std::string_view>> components(std::string_view relative);
 
     int descriptor() const { return descriptor_; }
-    const std::vector<std::string>& prefixes() const { return prefixes_; }
 
     // Test seam: called between the steps of a removal's walk with the name about to be opened
     // (or acted on), so that tests can change the tree at the worst moment.
@@ -52,7 +48,7 @@ public:
     static void setStepHookForTesting(StepHook hook);
 
 private:
-    CacheDirectoryHandle(int descriptor, std::vector<std::string> prefixes);
+    explicit CacheDirectoryHandle(int descriptor);
 
     // Runs `action(parent descriptor, last name)` after walking to the parent one name at a time
     // from the root's descriptor, which it never closes; every descriptor it opens is closed again.
@@ -61,7 +57,6 @@ private:
         -> std::invoke_result_t<Action&, int, const char*>;
 
     int descriptor_;
-    std::vector<std::string> prefixes_;
 };
 
 } // namespace vantora

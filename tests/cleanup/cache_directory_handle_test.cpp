@@ -50,33 +50,6 @@ TEST(CacheDirectoryHandleComponents, SplitsPlainNamesInOrder) {
     }
 }
 
-TEST_F(CacheDirectoryHandleTest, KnowsTheRootUnderEachOfItsFormsAndNothingElse) {
-    home.makeDir("real/Cache/sub");
-    home.makeDir("real/CacheOld");
-    home.makeSymlink("alias", home.at("real"));
-    const std::string passed = home.at("alias/./Cache");
-    const std::string standardized = home.at("alias/Cache");
-    const std::string resolved = fs::canonical(home.at("real/Cache")).string();
-    const auto handle = openRoot(passed);
-    ASSERT_TRUE(handle);
-
-    EXPECT_THAT(handle->prefixes(), ::testing::UnorderedElementsAre(passed, standardized, resolved));
-
-    for (const std::string& prefix : {passed, standardized, resolved}) {
-        EXPECT_EQ(handle->relativePath(prefix + "/sub/file.bin"), "sub/file.bin") << prefix;
-        EXPECT_EQ(handle->relativePath(prefix + "/.hidden"), ".hidden") << prefix;
-    }
-    const std::string parent = fs::canonical(home.at("real")).string();
-    for (const std::string& entry :
-         {passed, resolved, resolved + "/", parent, parent + "/CacheOld/x", resolved + "Old/x", resolved + "//sub",
-          resolved + "/./sub", resolved + "/sub/../../CacheOld", resolved + "/sub/", home.at("alias//Cache/sub"),
-          home.at("ALIAS/Cache/sub"), std::string("Cache/sub"), std::string()}) {
-        const auto relative = handle->relativePath(entry);
-        ASSERT_FALSE(relative.has_value()) << entry << " gave " << *relative;
-        EXPECT_EQ(relative.error().code, EINVAL) << entry;
-    }
-}
-
 TEST_F(CacheDirectoryHandleTest, RefusesARootThatIsALinkAFileMissingOrHoldsANul) {
     home.makeDir("real");
     home.makeFile("file.bin", 10);
