@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPalette>
+#include <QScreen>
 #include <cstdio>
 
 namespace vantora {
@@ -117,7 +118,10 @@ void AppDelegate::openPanel() {
     // The D-Bus tray protocol does not tell where the icon is; it was just clicked, so the
     // pointer is on it.
     const QRectF anchor = icon.isValid() ? QRectF(icon) : QRectF(QCursor::pos(), QSizeF(0, 0));
-    panel_->showAt(panelOrigin(anchor, QSizeF(panelWidth_, panelHeight_)));
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center().toPoint());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const TrayEdge edge = trayEdge(anchor, topLevelWindowAt(anchor.center(), *screen), screen->geometry());
+    panel_->showAt(panelOrigin(anchor, edge, QSizeF(panelWidth_, panelHeight_), screen->availableGeometry()));
     cacheManager_->startRefreshing();
 }
 

@@ -1,6 +1,7 @@
 #include "x11_desktop.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/Xatom.h>
@@ -25,6 +26,17 @@ Atom atom(Display* display, const char* name) {
 Window selectionOwner(Display* display, const char* prefix) {
     const std::string name = prefix + std::to_string(DefaultScreen(display));
     return XGetSelectionOwner(display, atom(display, name.c_str()));
+}
+
+// Qt keeps a screen's top-left corner in device pixels and scales distances from it.
+QPointF toDevicePixels(QPointF point, const QScreen& screen) {
+    const QPointF corner = screen.geometry().topLeft();
+    return corner + (point - corner) * screen.devicePixelRatio();
+}
+
+QPointF fromDevicePixels(QPointF point, const QScreen& screen) {
+    const QPointF corner = screen.geometry().topLeft();
+    return corner + (point - corner) / screen.devicePixelRatio();
 }
 
 } // namespace
@@ -70,6 +82,24 @@ std::optional<QColor> trayForegroundColor() {
     }
     if (data) XFree(data);
     return colour;
+}
+
+std::optional<QRectF> topLevelWindowAt(QPointF point, const QScreen& screen) {
+    Display* display = applicationDisplay();
+    if (!display) return std::nullopt;
+    const Window root = DefaultRootWindow(display);
+    const QPoint device = toDevicePixels(point, screen).toPoint();
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(display, root, root, device.x(), device.y(), &x, &y, &child) || child == None)
+        return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, child, &attributes)) return std::nullopt;
+    const QPointF topLeft = fromDevicePixels(QPointF(attributes.x, attributes.y), screen);
+    const QPointF bottomRight =
+        fromDevicePixels(QPointF(attributes.x + attributes.width, attributes.y + attributes.height), screen);
+    return QRectF(topLeft, bottomRight);
 }
 
 bool hasCompositingManager() {

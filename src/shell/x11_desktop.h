@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
+#include <QRectF>
 #include <optional>
 
+class QScreen;
 class QWindow;
 
 namespace vantora {
@@ -18,6 +21,10 @@ void applyFloatingPanelHints(QWindow& window);
 // The foreground colour the X11 tray host asks its icons to use, when it says
 // (_NET_SYSTEM_TRAY_COLORS).
 std::optional<QColor> trayForegroundColor();
+
+// The top-level window at `point` on `screen` (Qt coordinates), such as the tray host's bar
+// around a tray icon: its frame in Qt coordinates. None outside X11.
+std::optional<QRectF> topLevelWindowAt(QPointF point, const QScreen& screen);
 
 // Whether a compositing manager runs on the X11 screen, so that translucent windows blend.
 bool hasCompositingManager();

@@ -14,13 +14,16 @@ QRectF fromBottomLeft(double minX, double minY, double maxX, double maxY) {
     return QRectF(QPointF(minX, kScreenHeight - maxY), QPointF(maxX, kScreenHeight - minY));
 }
 
-TEST(PanelPlacement, HangsFourPointsBelowTheIconAndCentredOnIt) {
+TEST(PanelPlacement, HangsFourPointsBelowAnIconOnATopTrayAndCentredOnIt) {
     // The icon at x 1000 to 1024 and y 875 to 900, counted from the bottom, puts the panel's
     // bottom-left corner at (853, 491): it spans y 491 to 871 there.
+    const QRectF screen(0, 0, 1920, kScreenHeight);
     const QRectF icon = fromBottomLeft(1000, 875, 1024, 900);
     const QRectF expectedPanel = fromBottomLeft(853, 491, 853 + 318, 491 + 380);
 
-    const QPointF origin = panelOrigin(icon, kPanelSize);
+    const TrayEdge edge = trayEdge(icon, QRectF(0, 0, 1920, 26), screen);
+    ASSERT_EQ(edge, TrayEdge::top);
+    const QPointF origin = panelOrigin(icon, edge, kPanelSize, screen);
     EXPECT_EQ(origin, expectedPanel.topLeft());
     EXPECT_EQ(origin, QPointF(853, 209));
     const QRectF panel(origin, kPanelSize);
@@ -28,16 +31,103 @@ TEST(PanelPlacement, HangsFourPointsBelowTheIconAndCentredOnIt) {
     EXPECT_DOUBLE_EQ(panel.center().x(), icon.center().x());
 }
 
-TEST(PanelPlacement, IsNotClampedToTheScreenAndCentresOnAPointWithoutSize) {
+TEST(PanelPlacement, FacesTheInsideOfTheScreenFromAnyTrayEdgeAndStaysWhollyOnIt) {
+    const QRectF screen(0, 0, 1280, 800);
+    const QRectF nextMonitor(1280, 0, 1920, 1080);
+    const QRectF scaledByTwo(0, 0, 640, 400);
+    const std::optional<QRectF> unknown;
     struct Case {
+        const char* where;
         QRectF icon;
+        std::optional<QRectF> bar;
+        QRectF screen;
+        QRectF available;
+        TrayEdge edge;
         QPointF origin;
     } cases[] = {
-        {{1900, 0, 20, 24}, {1751, 28}},  // right end of a 1920 screen: the panel reaches x 2069
-        {{2, 0, 20, 24}, {-147, 28}},     // left end
-        {{640, 1060, 0, 0}, {481, 1064}}, // the pointer, when the icon's place is unknown
+        {"middle of a top bar", {628, 1, 24, 24}, QRectF(0, 0, 1280, 26), screen, screen, TrayEdge::top, {481, 29}},
+        // Centred it would reach x 1427; it moves left instead.
+        {"right end of a top bar", {1256, 1, 24, 24}, QRectF(0, 0, 1280, 26), screen, screen, TrayEdge::top, {962, 29}},
+        {"bottom bar", {628, 775, 24, 24}, QRectF(0, 774, 1280, 26), screen, screen, TrayEdge::bottom, {481, 391}},
+        {"left end of a bottom bar above the usable area's edge",
+         {2, 776, 24, 24},
+         QRectF(0, 774, 1280, 26),
+         screen,
+         QRectF(0, 0, 1280, 774),
+         TrayEdge::bottom,
+         {0, 392}},
+        {"left bar", {1, 388, 24, 24}, QRectF(0, 0, 26, 800), screen, screen, TrayEdge::left, {29, 210}},
+        // A corner icon of a left bar: the top edge is as near, but the bar is tall.
+        {"top of a left bar", {1, 1, 24, 24}, QRectF(0, 0, 26, 800), screen, screen, TrayEdge::left, {29, 0}},
+        {"foot of a right bar",
+         {1255, 770, 24, 24},
+         QRectF(1254, 0, 26, 800),
+         screen,
+         screen,
+         TrayEdge::right,
+         {933, 420}},
+        {"top bar of the monitor on the right",
+         {3176, 0, 24, 24},
+         QRectF(1280, 0, 1920, 26),
+         nextMonitor,
+         nextMonitor,
+         TrayEdge::top,
+         {2882, 28}},
+        {"right end of a top bar at a scale of 2",
+         {627, 0, 13, 13},
+         QRectF(0, 0, 640, 13),
+         scaledByTwo,
+         scaledByTwo,
+         TrayEdge::top,
+         {322, 17}},
+        {"pointer near the bottom, icon unknown",
+         {700, 790, 0, 0},
+         unknown,
+         screen,
+         screen,
+         TrayEdge::bottom,
+         {541, 406}},
+        {"pointer near the right, icon unknown",
+         {1270, 300, 0, 0},
+         unknown,
+         screen,
+         screen,
+         TrayEdge::right,
+         {948, 110}},
+        {"pointer in a top-left corner, icon unknown", {10, 10, 0, 0}, unknown, screen, screen, TrayEdge::top, {0, 14}},
+        // A window covering the screen (a desktop) says nothing about the tray.
+        {"pointer near the left over a desktop window",
+         {5, 400, 0, 0},
+         QRectF(screen),
+         screen,
+         screen,
+         TrayEdge::left,
+         {9, 210}},
+        {"square tray of one icon on the right",
+         {1255, 300, 24, 24},
+         QRectF(1254, 299, 26, 26),
+         screen,
+         screen,
+         TrayEdge::right,
+         {933, 122}},
+        {"usable area smaller than the panel",
+         {10, 10, 0, 0},
+         unknown,
+         screen,
+         QRectF(100, 50, 300, 300),
+         TrayEdge::top,
+         {100, 50}},
     };
-    for (const auto& c : cases) EXPECT_EQ(panelOrigin(c.icon, kPanelSize), c.origin) << c.icon.x();
+    for (const auto& c : cases) {
+        const TrayEdge edge = trayEdge(c.icon, c.bar, c.screen);
+        EXPECT_EQ(edge, c.edge) << c.where;
+        const QPointF origin = panelOrigin(c.icon, edge, kPanelSize, c.available);
+        EXPECT_EQ(origin, c.origin) << c.where;
+        const QRectF panel(origin, kPanelSize);
+        const bool fits = c.available.width() >= kPanelSize.width() && c.available.height() >= kPanelSize.height();
+        EXPECT_TRUE(!fits || c.available.contains(panel)) << c.where;
+        EXPECT_FALSE(panel.intersects(c.icon)) << c.where;
+    }
 }
 
 TEST(OutsideClick, HidesOnlyAShownPanelForPointsOutsideItsHalfOpenFrame) {
