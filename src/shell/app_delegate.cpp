@@ -60,11 +60,33 @@ void AppDelegate::setupStatusItem() {
         return;
     }
     statusItem_ = std::make_unique<QSystemTrayIcon>();
-    const QColor tint = trayForegroundColor().value_or(QApplication::palette().color(QPalette::WindowText));
-    statusItem_->setIcon(trayIconImage(tint).icon);
+    const std::optional<QColor> published = trayForegroundColor();
+    statusItem_->setIcon(trayIconImage(published.value_or(QApplication::palette().color(QPalette::WindowText))).icon);
     statusItem_->setToolTip(QStringLiteral("Vantora"));
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
     statusItem_->show();
+    // Many tray hosts publish no colours, and the desktop's text colour may be the tray's own.
+    if (!published) tintAgainstTrayWhenPlaced();
+}
+
+void AppDelegate::tintAgainstTrayWhenPlaced() {
+    constexpr int kProbes = 25;
+    trayPlacementProbe_.setInterval(200);
+    connect(&trayPlacementProbe_, &QTimer::timeout, this, [this] {
+        const QRect icon = statusItem_->geometry();
+        // A tray that never says where the icon is (the D-Bus one) keeps the first tint.
+        if (!icon.isValid()) {
+            if (++trayPlacementProbes_ >= kProbes) trayPlacementProbe_.stop();
+            return;
+        }
+        trayPlacementProbe_.stop();
+        QScreen* screen = QGuiApplication::screenAt(icon.center());
+        if (!screen) return;
+        const QPoint offset = icon.topLeft() - screen->geometry().topLeft();
+        const QImage area = screen->grabWindow(0, offset.x(), offset.y(), icon.width(), icon.height()).toImage();
+        if (!area.isNull()) statusItem_->setIcon(trayIconImage(tintStandingOutFrom(area)).icon);
+    });
+    trayPlacementProbe_.start();
 }
 
 void AppDelegate::showWithoutTray() {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,12 +54,16 @@ public:
 private:
     void setupPanel();
     void setupStatusItem();
+    void tintAgainstTrayWhenPlaced();
     void setupEventMonitor();
     void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
     void showContextMenu();
     void showWithoutTray();
 
     std::unique_ptr<QSystemTrayIcon> statusItem_;
+    // Looks for the embedded icon's place a few times after launch.
+    QTimer trayPlacementProbe_;
+    int trayPlacementProbes_ = 0;
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<MouseDownMonitor> eventMonitor_;
     std::shared_ptr<CacheManager> cacheManager_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -49,7 +50,27 @@ QIcon lettersIcon(const QColor& tint) {
         tint);
 }
 
+// Near-white and near-black: the glyph keeps the soft look of a monochrome tray icon.
+const QColor kOnDarkTray(242, 242, 242);
+const QColor kOnLightTray(30, 30, 30);
+
 } // namespace
+
+QColor tintStandingOutFrom(const QImage& area) {
+    const QImage pixels = area.convertToFormat(QImage::Format_RGB32);
+    double luminance = 0;
+    int count = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const bool edgeRow = y == 0 || y == pixels.height() - 1;
+        for (int x = 0; x < pixels.width(); x += edgeRow ? 1 : std::max(1, pixels.width() - 1)) {
+            const QColor pixel = pixels.pixelColor(x, y);
+            // How bright the eye finds it: green counts most, blue least.
+            luminance += 0.2126 * pixel.redF() + 0.7152 * pixel.greenF() + 0.0722 * pixel.blueF();
+            ++count;
+        }
+    }
+    return count > 0 && luminance / count < 0.5 ? kOnDarkTray : kOnLightTray;
+}
 
 TrayIconImage trayIconImage(const QColor& tint, const QString& glyphResource, const QString& symbolResource) {
     if (QSvgRenderer glyph(glyphResource); glyph.isValid()) return {svgIcon(glyph, tint), TrayIconArtwork::menuBarIcon};

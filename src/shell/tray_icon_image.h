@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 namespace vantora {
@@ -21,5 +22,10 @@ inline const QString kTrashCircleResource = QStringLiteral(":/vantora/trash.circ
 // letters "VA"; drawn in `tint`, the way template images take the tray's own colour.
 TrayIconImage trayIconImage(const QColor& tint, const QString& glyphResource = kMenuBarIconResource,
                             const QString& symbolResource = kTrashCircleResource);
+
+// A tint that stands out from the tray around the icon: light on a dark tray, dark on a light
+// one. `area` is what the screen shows where the icon sits; its outermost pixels, which the
+// glyph leaves free, are the tray's own.
+QColor tintStandingOutFrom(const QImage& area);
 
 } // namespace vantora

@@ -1,6 +1,7 @@
 #include "shell/tray_icon_image.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace vantora {
@@ -25,6 +26,10 @@ int tintedPixelCount(const QIcon& icon, int size) {
     return visible;
 }
 
+double luminance(const QColor& colour) {
+    return 0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF();
+}
+
 TEST(TrayIconImage, FallsBackFromTheGlyphToTheSymbolToTheLetters) {
     const QString missing = QStringLiteral(":/vantora/no-such-image.svg");
     struct Case {
@@ -45,6 +50,25 @@ TEST(TrayIconImage, FallsBackFromTheGlyphToTheSymbolToTheLetters) {
             EXPECT_GT(visible, size * size / 20) << static_cast<int>(c.artwork) << " at " << size;
             EXPECT_LT(visible, size * size * 2 / 3) << static_cast<int>(c.artwork) << " at " << size;
         }
+    }
+}
+
+TEST(TrayIconImage, TakesATintThatStandsOutFromTheTrayAroundTheIcon) {
+    struct Case {
+        const char* tray;
+        QColor background;
+    } cases[] = {{"dark", QColor(0x1e, 0x1e, 0x1e)},           {"dark grey", QColor(0x2b, 0x2b, 0x2b)},
+                 {"light", QColor(0xf0, 0xf0, 0xf0)},          {"middle grey", QColor(0x9a, 0x9a, 0x9a)},
+                 {"saturated blue", QColor(0x18, 0x3c, 0xa0)}, {"pure blue", QColor(0, 0, 255)},
+                 {"pure yellow", QColor(255, 255, 0)}};
+    for (const auto& c : cases) {
+        // The last icon drawn in the opposite tint covers the middle; only the tray's pixels count.
+        QImage area(24, 24, QImage::Format_RGB32);
+        area.fill(c.background);
+        QPainter(&area).fillRect(2, 2, 20, 20, c.background.lightnessF() < 0.5 ? Qt::black : Qt::white);
+
+        const QColor tint = tintStandingOutFrom(area);
+        EXPECT_GT(std::abs(luminance(tint) - luminance(c.background)), 0.4) << c.tray;
     }
 }
 
