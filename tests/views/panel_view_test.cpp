@@ -1,5 +1,5 @@
-#include "support/qt_test_environment.h"
 #include "support/manager_harness.h"
+#include "support/qt_test_environment.h"
 #include "vantora_version.h"
 #include "views/qt/panel_model.h"
 #include "views/qt/qt_colour.h"
@@ -534,6 +534,52 @@ TEST_F(PanelView, TheSharedRowAndClearAllClearTheirCachesAndReportTheirOwnAction
     EXPECT_TRUE(item("clearAll")->property("disabled").toBool());
     click(item("clearAll"));
     EXPECT_FALSE(h.state().isClearing);
+}
+
+TEST_F(PanelView, ARowThatSlidUnderAStillPointerLightsUpButItsPillWaitsForThePointerToMove) {
+    makeThreeApplications();
+    showScanned();
+
+    // Clearing Premiere Pro empties its only folder, so the next scan drops its row and
+    // Photoshop's row slides up under the pointer, still resting where Premiere's pill was.
+    const QPoint spot = centreOf(hoverRowPill("Pr"));
+    QTest::mouseMove(view.get(), spot);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+    h.waitForClear();
+    ASSERT_EQ(reports, (std::vector<Report>{{kGiB + kGiB / 2, "purge_app", "Premiere Pro"}}));
+    h.scanToCompletion();
+    ASSERT_EQ(rowKeys(), (QStringList{"Ae", "Ps", "Shared"}));
+
+    QQuickItem* pill = item("clearPill", row("Ps"));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return item("clearPillSlot", row("Ps"))->opacity() == 1.0; }))
+        << "the highlight and the pill follow the pointer";
+    EXPECT_TRUE(row("Ps")->property("isHovering").toBool());
+    ASSERT_TRUE(pill->contains(pill->mapFromScene(spot))) << "the pill lies under the pointer";
+    EXPECT_TRUE(pill->property("disabled").toBool()) << "dimmed: the pointer was aimed at another row";
+    grab("14-list-moved-under-the-pointer");
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+    EXPECT_FALSE(h.state().isClearing);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(fs::exists(h.home.at(kPhotoshopFolder + "/CT Font Cache/fonts.bin")));
+
+    // Once the pointer moves over the row, its pill is the user's aim.
+    QTest::mouseMove(view.get(), spot + QPoint(1, 0));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !pill->property("disabled").toBool(); }));
+}
+
+TEST_F(PanelView, AHiddenOrFadingPillTakesNoClick) {
+    makeThreeApplications();
+    showScanned();
+
+    QQuickItem* pill = hoverRowPill("Ae");
+    const QPoint spot = centreOf(pill);
+    hoverNothing();
+    // The pointer comes back and clicks before the pill has faded in.
+    QTest::mouseMove(view.get(), spot);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+    EXPECT_FALSE(h.state().isClearing);
+    EXPECT_TRUE(reports.empty());
 }
 
 } // namespace

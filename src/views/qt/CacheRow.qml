@@ -5,6 +5,10 @@ import Vantora
 // One row of the list, for an application or for the shared caches (the two differ only in what
 // the model puts in the roles and in what a click clears): colour tag, name with the folders as
 // its tooltip, spinner or "clear" pill, and the size. An inset divider follows when asked.
+//
+// The list tells the row where the pointer is, so the highlight follows the pointer also when
+// the rows move under a still one (a row above left the list). The pill then shows, but takes a
+// click only once the pointer has moved over this row: the user aimed at another row.
 Item {
     id: row
 
@@ -18,8 +22,11 @@ Item {
     required property string controlWhenHovered
     required property bool clearIsDisabled
     required property bool showsDivider
+    // Whether the pointer is over this row, and whether it got there by moving.
+    property bool pointerInside: false
+    property bool pointerMovedHere: false
 
-    readonly property bool isHovering: hover.hovered
+    readonly property bool isHovering: pointerInside
     readonly property string trailingControl: isHovering ? controlWhenHovered : controlWhenIdle
 
     signal clearClicked
@@ -28,9 +35,6 @@ Item {
     readonly property real bodyHeight: content.implicitHeight + 24
     implicitHeight: bodyHeight + (showsDivider ? divider.height : 0)
 
-    HoverHandler {
-        id: hover
-    }
     Rectangle {
         id: body
         width: parent.width
@@ -91,7 +95,9 @@ Item {
                 id: pill
                 objectName: "clearPill"
                 anchors.centerIn: parent
-                disabled: row.clearIsDisabled
+                disabled: row.clearIsDisabled || !row.pointerMovedHere
+                // Never while fading in or out.
+                takesClicks: row.trailingControl === "clearPill" && parent.opacity === 1
                 onClicked: row.clearClicked()
             }
         }

@@ -12,6 +12,8 @@ Item {
     property real horizontalPadding: 14
     property real verticalPadding: 6
     property bool disabled: false
+    // False while the pill is not wholly shown: it then ignores clicks without looking disabled.
+    property bool takesClicks: true
     // The refresh pill still brightens under the pointer while it is disabled.
     property bool tracksHoverWhenDisabled: false
     // Drawn before the text, 4 points apart.
@@ -60,8 +62,9 @@ Item {
         enabled: !pill.disabled || pill.tracksHoverWhenDisabled
     }
     MouseArea {
+        id: mouse
         anchors.fill: parent
-        enabled: !pill.disabled
+        enabled: !pill.disabled && pill.takesClicks
         onClicked: pill.clicked()
     }
 }

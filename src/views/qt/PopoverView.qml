@@ -49,11 +49,44 @@ PanelBackground {
                 id: rows
                 width: list.width
 
+                // The pointer over the rows, in their coordinates: the rows' highlight follows it
+                // also when they move under a still pointer.
+                readonly property real pointerY: rowsHover.point.position.y
+                // The row the pointer last moved over; a row that came under a still pointer is not it.
+                property string pointerMovedOverKey: ""
+
+                function rowAt(y) {
+                    for (let index = 0; index < rowRepeater.count; ++index) {
+                        const entry = rowRepeater.itemAt(index);
+                        if (entry && y >= entry.y && y < entry.y + entry.height) return entry.key;
+                    }
+                    return "";
+                }
+
+                HoverHandler {
+                    id: rowsHover
+                    property real lastSceneX: -1
+                    property real lastSceneY: -1
+                    // Hover events also arrive for a still pointer after the items moved; only a
+                    // changed position is a move.
+                    onPointChanged: {
+                        const at = point.scenePosition;
+                        if (at.x === lastSceneX && at.y === lastSceneY) return;
+                        lastSceneX = at.x;
+                        lastSceneY = at.y;
+                        rows.pointerMovedOverKey = rows.rowAt(point.position.y);
+                    }
+                    onHoveredChanged: if (!hovered) rows.pointerMovedOverKey = ""
+                }
+
                 Repeater {
+                    id: rowRepeater
                     model: root.model.rows
                     delegate: CacheRow {
                         id: entry
                         width: root.width
+                        pointerInside: rowsHover.hovered && rows.pointerY >= y && rows.pointerY < y + height
+                        pointerMovedHere: pointerInside && rows.pointerMovedOverKey === key
                         onClearClicked: entry.isShared ? root.model.clearShared() : root.model.clearApp(entry.key)
                     }
                 }
