@@ -582,5 +582,23 @@ TEST_F(PanelView, AHiddenOrFadingPillTakesNoClick) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(PanelView, EveryDividerCoversWholePixelRows) {
+    makeThreeApplications();
+    showScanned();
+    hoverNothing();
+    const QImage image = grab("16-dividers");
+
+    std::vector<QQuickItem*> dividers{item("headerDivider")};
+    for (const char* key : {"Ae", "Pr", "Ps"}) dividers.push_back(item("divider", row(key)));
+    for (QQuickItem* divider : dividers) {
+        const qreal top = divider->mapToScene(QPointF(0, 0)).y();
+        EXPECT_EQ(top, std::round(top)) << "on a pixel row";
+        EXPECT_EQ(divider->height(), 1);
+        const QColor line = pixelIn(image, divider, divider->width() / 2, 0);
+        const QColor above = pixelIn(image, divider, divider->width() / 2, -2);
+        EXPECT_GT(line.lightness(), above.lightness() + 10) << "drawn at y " << top;
+    }
+}
+
 } // namespace
 } // namespace vantora

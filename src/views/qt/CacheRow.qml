@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Vantora
 
 // One row of the list, for an application or for the shared caches (the two differ only in what
@@ -32,7 +33,9 @@ Item {
     signal clearClicked
 
     objectName: "row-" + key
-    readonly property real bodyHeight: content.implicitHeight + 24
+    // Whole device pixels, so that the dividers below every row fall on pixel rows too.
+    readonly property real bodyHeight: Math.ceil((content.implicitHeight + 24) * Screen.devicePixelRatio) /
+                                       Screen.devicePixelRatio
     implicitHeight: bodyHeight + (showsDivider ? divider.height : 0)
 
     Rectangle {
@@ -110,13 +113,11 @@ Item {
             font.pixelSize: 14
         }
     }
-    Rectangle {
+    Hairline {
         id: divider
         objectName: "divider"
         anchors { left: parent.left; right: parent.right; leftMargin: 18; rightMargin: 18 }
         y: row.bodyHeight
-        height: 0.5
         visible: row.showsDivider
-        color: Theme.dividerColor
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Vantora
 
 // The panel's one root view, 318 × 380: the summary header, a divider, the list of rows, a
@@ -26,12 +27,14 @@ PanelBackground {
             Layout.rightMargin: 18
             Layout.topMargin: 18
             Layout.bottomMargin: 14
+            // Whole device pixels, so that the divider and the rows below fall on pixel rows.
+            Layout.preferredHeight: Math.ceil(implicitHeight * Screen.devicePixelRatio) / Screen.devicePixelRatio
             model: root.model
         }
-        Rectangle {
+        Hairline {
+            objectName: "headerDivider"
             Layout.fillWidth: true
-            Layout.preferredHeight: 0.5
-            color: Theme.dividerColor
+            Layout.preferredHeight: implicitHeight
         }
         Flickable {
             id: list
