@@ -582,6 +582,42 @@ TEST_F(PanelView, AHiddenOrFadingPillTakesNoClick) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(PanelView, LongSizesFitTheirBoxAndTooltipLinesKeepToThePanel) {
+    // Two folders that make one byte less than a GiB.
+    h.home.makeFile(kAeFolder + "/25.0/render.bin", kGiB - kMiB - 1);
+    h.home.makeFile(kAeDatabase + "/Cache.db", kMiB);
+    h.home.makeFile(kPremiereFolder + "/25.0/preview.bin", 1024 * kGiB);
+    showScanned();
+
+    for (const auto& [key, size] : {std::pair{"Ae", "1024.0 mb"}, std::pair{"Pr", "1024.00 gb"}}) {
+        QQuickItem* sizeText = item("size", row(key));
+        EXPECT_EQ(text("size", row(key)), size);
+        EXPECT_EQ(sizeText->width(), 68);
+        EXPECT_LE(sizeText->property("contentWidth").toDouble(), 68) << size;
+        EXPECT_FALSE(sizeText->property("truncated").toBool()) << size;
+    }
+
+    hover(item("name", row("Ae")));
+    QObject* tooltip = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return (tooltip = visibleToolTip()) != nullptr; }));
+    const QStringList lines = tooltip->property("text").toString().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    grab("15-long-sizes-and-tooltip");
+    auto* plate = qvariant_cast<QQuickItem*>(tooltip->property("contentItem"));
+    ASSERT_NE(plate, nullptr);
+    const QList<QQuickItem*> shown = plate->childItems();
+    ASSERT_GE(shown.size(), lines.size());
+    for (int index = 0; index < lines.size(); ++index) {
+        QQuickItem* line = shown[index];
+        EXPECT_EQ(line->property("text").toString(), lines[index]);
+        EXPECT_EQ(line->property("lineCount").toInt(), 1) << "one line per folder";
+        const QRectF onScreen = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        EXPECT_GE(onScreen.left(), 0);
+        EXPECT_LE(onScreen.right(), 318) << lines[index].toStdString();
+    }
+    EXPECT_TRUE(shown[0]->property("truncated").toBool()) << "the long path loses its middle";
+}
+
 TEST_F(PanelView, EveryDividerCoversWholePixelRows) {
     makeThreeApplications();
     showScanned();

@@ -107,10 +107,14 @@ Item {
         Text {
             objectName: "size"
             Layout.preferredWidth: 68
+            Layout.maximumWidth: 68
             horizontalAlignment: Text.AlignRight
             text: row.sizeText
             color: Theme.textSecondary
             font.pixelSize: 14
+            // A long size ("1024.0 mb", "1024.00 gb") is drawn smaller rather than spill out.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 6
         }
     }
     Hairline {

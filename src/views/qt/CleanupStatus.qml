@@ -17,6 +17,7 @@ ColumnLayout {
 
         Text {
             objectName: "cleanupTitle"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             elide: Text.ElideRight
@@ -80,6 +81,7 @@ ColumnLayout {
     }
     Text {
         objectName: "cleanupPath"
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         elide: Text.ElideMiddle
         maximumLineCount: 1

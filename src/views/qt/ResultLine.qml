@@ -9,6 +9,7 @@ Text {
     required property PanelModel model
 
     objectName: "resultLine"
+    textFormat: Text.PlainText
     text: model.resultText
     color: model.resultColor
     font.pixelSize: 11

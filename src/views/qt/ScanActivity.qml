@@ -20,6 +20,7 @@ ColumnLayout {
     }
     Text {
         objectName: "scanPath"
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         elide: Text.ElideMiddle
         maximumLineCount: 1
