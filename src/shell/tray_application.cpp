@@ -7,6 +7,7 @@
 #include "shell/app_delegate.h"
 #include "shell/termination_signals.h"
 #include "vantora_version.h"
+#include "views/qt/panel_font.h"
 #include "views/qt/panel_model.h"
 #include "views/qt/qt_main_queue.h"
 
@@ -52,6 +53,7 @@ int runTrayApplication(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setDesktopFileName(QStringLiteral("vantora"));
+    usePanelFont();
     TerminationSignals terminationSignals;
 
     QtMainQueue mainQueue;

@@ -1,11 +1,11 @@
 #include "support/manager_harness.h"
 #include "support/qt_test_environment.h"
 #include "vantora_version.h"
+#include "views/qt/panel_font.h"
 #include "views/qt/panel_model.h"
 #include "views/qt/qt_colour.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -100,6 +100,7 @@ bool isNear(QColor actual, QColor expected) {
 class PanelView : public testing::QtWarningsFree {
 protected:
     PanelView() {
+        usePanelFont();
         model = std::make_unique<PanelModel>(
             h.manager,
             [this](std::uint64_t bytes, std::string action, std::string appName) {
@@ -257,9 +258,11 @@ TEST_F(PanelView, BeforeTheFirstScanShowsDashesTheEmptyTrackAndNoRows) {
     const QColor panel = pixelIn(image, bar, bar->width() / 2, 20);
     EXPECT_GT(track.lightness(), panel.lightness()) << "the empty track shows as a lighter band";
 
-    // The panel's text is drawn in a real font, not in boxes of a missing one.
-    const QFontInfo font(QGuiApplication::font());
-    EXPECT_TRUE(QFontDatabase::families().contains(font.family())) << font.family().toStdString();
+    // The panel's text is drawn in Inter (fonts-inter), not in boxes of a missing font.
+    for (const char* name : {"amount", "unit", "label", "version"}) {
+        const QFontInfo font(item(name)->property("font").value<QFont>());
+        EXPECT_EQ(font.family(), kPanelFontFamily) << name;
+    }
     EXPECT_GT(item("amount")->width(), 20);
 
     click(item("quitPill"));
