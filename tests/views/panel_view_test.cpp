@@ -5,6 +5,7 @@
 #include "views/qt/panel_model.h"
 #include "views/qt/qt_colour.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -637,6 +638,43 @@ TEST_F(PanelView, EveryDividerCoversWholePixelRows) {
         const QColor above = pixelIn(image, divider, divider->width() / 2, -2);
         EXPECT_GT(line.lightness(), above.lightness() + 10) << "drawn at y " << top;
     }
+}
+
+TEST_F(PanelView, ScreenReadersFindEveryControlByRoleAndName) {
+    makeThreeApplications();
+    showScanned();
+    hoverRowPill("Ae");
+
+    const struct {
+        QQuickItem* control;
+        QAccessible::Role role;
+        QString name;
+    } controls[] = {
+        {item("refreshPill"), QAccessible::Button, "refresh"},
+        {item("clearAll"), QAccessible::Button, "clear all"},
+        {item("quitPill"), QAccessible::Button, "quit"},
+        {row("Ae"), QAccessible::ListItem, "After Effects, 3.00 gb"},
+        {row("Shared"), QAccessible::ListItem, "Shared cache, 1.00 gb"},
+        {item("clearPill", row("Ae")), QAccessible::Button, "clear After Effects"},
+        {item("clearPill", row("Shared")), QAccessible::Button, "clear Shared cache"},
+    };
+    for (const auto& c : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_NE(accessible, nullptr) << c.name.toStdString();
+        EXPECT_EQ(accessible->role(), c.role) << c.name.toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+    }
+
+    // A screen reader's press is a click.
+    QAccessibleInterface* clear = QAccessible::queryAccessibleInterface(item("clearPill", row("Ae")));
+    ASSERT_NE(clear->actionInterface(), nullptr);
+    clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(h.state().isClearing);
+    h.waitForClear();
+    QAccessible::queryAccessibleInterface(item("quitPill"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(quits, 1);
 }
 
 } // namespace

@@ -38,6 +38,9 @@ Item {
                                        Screen.devicePixelRatio
     implicitHeight: bodyHeight + (showsDivider ? divider.height : 0)
 
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.name + ", " + row.sizeText
+
     Rectangle {
         id: body
         width: parent.width
@@ -98,6 +101,7 @@ Item {
                 id: pill
                 objectName: "clearPill"
                 anchors.centerIn: parent
+                target: row.name
                 disabled: row.clearIsDisabled || !row.pointerMovedHere
                 // Never while fading in or out.
                 takesClicks: row.trailingControl === "clearPill" && parent.opacity === 1

@@ -17,6 +17,9 @@ RowLayout {
         implicitWidth: clearAllLabel.implicitWidth + 24
         implicitHeight: clearAllLabel.implicitHeight + 12
         opacity: disabled ? 0.5 : 1
+        Accessible.role: Accessible.Button
+        Accessible.name: clearAllText.text
+        Accessible.onPressAction: if (!disabled) footer.model.clearAll()
 
         Rectangle {
             anchors.fill: parent
@@ -45,6 +48,7 @@ RowLayout {
                 color: Theme.textSecondary
             }
             Text {
+                id: clearAllText
                 objectName: "clearAllText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: footer.model.clearAllText

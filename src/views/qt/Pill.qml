@@ -22,6 +22,10 @@ Item {
 
     signal clicked
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (mouse.enabled) clicked()
+
     implicitWidth: label.implicitWidth + 2 * horizontalPadding
     implicitHeight: label.implicitHeight + 2 * verticalPadding
 
