@@ -10,7 +10,12 @@ After Effects row and clicks its "clear" pill, waits until the caches are empty 
 the panel has settled, clicks the other application and checks that the panel hid while that
 application got the click, opens the tray icon's menu with a right click, chooses "Quit" and
 checks for a clean exit. A second run on a home with many cache files ends the program while a
-clear runs and checks that it ends promptly. Screenshots go to the output folder.
+clear runs and checks that it ends promptly. Then, with the tray host at the right end of a top
+bar, at the bottom, at the left, on light and dark trays and at a scale factor of 2: the icon
+stands out from the tray, and the panel opens wholly on the screen, next to the icon on the side
+facing the inside of the screen, with every row divider drawn. Last, a row that slides under a
+still pointer after a clear (the cleared application leaves the list) takes no click.
+Screenshots go to the output folder.
 
 Usage: tray_end_to_end.py VANTORA_BINARY OUTPUT_FOLDER
 Every wait is bounded; every process started here is ended on the way out.
@@ -27,9 +32,12 @@ import tempfile
 import time
 from pathlib import Path
 
+SCREEN = (1280, 800)
 PANEL_SIZE = (318, 380)
 PANEL_GAP = 4
 AFTER_EFFECTS_BLUE = (24, 111, 247)  # the palette's "Ae" colour
+PREMIERE_ORANGE = (243, 101, 64)
+PHOTOSHOP_BLUE = (77, 166, 242)
 MB = 1024 * 1024
 TOOLS = ["Xvfb", "trayer", "picom", "xdotool", "xwininfo", "xprop", "xmessage", "import", "convert", "cp"]
 REST_POINTER = ["xdotool", "mousemove", "5", "795"]  # off the panel, without clicking
@@ -62,17 +70,26 @@ class Processes:
         self.started.append(process)
         return process
 
+    def stop(self, process):
+        """Ends one process started here, with its group."""
+        self.end(process)
+        self.started.remove(process)
+
     def end_all(self):
         for process in reversed(self.started):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGTERM)
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait(timeout=5)
-                except ProcessLookupError:
-                    pass
+            self.end(process)
+
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=5)
+            except ProcessLookupError:
+                pass
 
 
 # Asks the X server which window owns a selection. Run in a child process: Xlib ends the process
@@ -103,6 +120,8 @@ class Session:
         self.vantora = None
         self.stderr_path = work / "vantora-stderr.txt"
         self.stderr_file = None
+        self.scale = 1
+        self.tray_host = None
 
     # --- X display and helpers -------------------------------------------------------------
 
@@ -174,9 +193,13 @@ class Session:
                 windows.append(info)
         return windows
 
+    def panel_size(self):
+        """The panel's size in device pixels."""
+        return PANEL_SIZE[0] * self.scale, PANEL_SIZE[1] * self.scale
+
     def panel_window(self):
         for window in self.vantora_windows():
-            if (window["width"], window["height"]) == PANEL_SIZE:
+            if (window["width"], window["height"]) == self.panel_size():
                 return window
         return None
 
@@ -202,12 +225,23 @@ class Session:
 
     # --- the programs -----------------------------------------------------------------------
 
-    def start_tray_host_and_compositor(self):
-        self.processes.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                        "--margin", "200", "--height", "26", "--SetDockType", "true", "--SetPartialStrut", "true",
-                                        "--transparent", "false", "--tint", "0x2b2b2b", "--expand", "true"],
-                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def start_tray_host(self, edge="top", align="right", tint="0x2b2b2b", length=("request", None), margin=200):
+        """trayer as the tray host: a bar along `edge`, its icons at `align`, filled with `tint`."""
+        if self.tray_host:
+            self.processes.stop(self.tray_host)
+            wait_for("the old tray host to go", lambda: not self.selection_owner("_NET_SYSTEM_TRAY_S0"))
+        width_type, width = length
+        argv = ["trayer", "--edge", edge, "--align", align, "--widthtype", width_type, "--margin", str(margin),
+                "--height", "26", "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "true",
+                "--alpha", "0", "--tint", tint, "--expand", "true"]  # an opaque tray of the tint's colour
+        if width:
+            argv += ["--width", str(width)]
+        self.tray_host = self.processes.start(argv, env=self.env, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
         wait_for("trayer to become the system tray", lambda: self.selection_owner("_NET_SYSTEM_TRAY_S0"))
+
+    def start_tray_host_and_compositor(self):
+        self.start_tray_host()
         self.processes.start(["picom", "--backend", "xrender", "--no-fading-openclose"],
                              env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("picom to become the compositor", lambda: self.selection_owner("_NET_WM_CM_S0"))
@@ -231,10 +265,12 @@ class Session:
         window = wait_for("the xmessage window", button)
         return process, window
 
-    def start_vantora(self, home):
+    def start_vantora(self, home, scale=1):
         # No session bus: Qt then uses the X11 tray that trayer hosts rather than look for a D-Bus one.
         env = dict(self.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), QT_QPA_PLATFORM="xcb",
-                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.work / 'no-session-bus'}")
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.work / 'no-session-bus'}",
+                   QT_SCALE_FACTOR=str(scale))
+        self.scale = scale
         if self.stderr_file:
             self.stderr_file.close()
         self.stderr_file = open(self.stderr_path, "w")
@@ -248,7 +284,9 @@ class Session:
                     return window
             return None
 
-        return wait_for("the tray icon", icon)
+        found = wait_for("the tray icon", icon)
+        time.sleep(1.5)  # the icon takes the tray's contrast once it is placed
+        return found
 
     def stderr(self):
         return self.stderr_path.read_text()
@@ -281,16 +319,16 @@ def folder_contents(folder):
     return sorted(str(path.relative_to(folder)) for path in folder.rglob("*"))
 
 
-def find_after_effects_row(session, shot, panel):
-    """The vertical centre of the After Effects row, found by its blue colour tag: the tag is blue
-    at the row's left margin, where the size bar (also blue) continues to the right."""
-    width, height = PANEL_SIZE
+def find_row(session, shot, panel, tag_colour):
+    """The vertical centre of the row with this colour tag: the tag shows at the row's left
+    margin, where the size bar (in the same colours) continues to the right."""
+    width, height = session.panel_size()
     pixel = session.pixels(shot, panel["x"], panel["y"], width, height)
 
-    def blue(x, y):
-        return all(abs(a - b) <= 40 for a, b in zip(pixel(x, y), AFTER_EFFECTS_BLUE))
+    def tagged(x, y):
+        return all(abs(a - b) <= 40 for a, b in zip(pixel(x, y), tag_colour))
 
-    rows = [y for y in range(height) if blue(20, y) and not blue(40, y)]
+    rows = [y for y in range(height) if tagged(20, y) and not tagged(40, y)]
     if not rows:
         return None
     return (rows[0] + rows[-1]) // 2
@@ -347,6 +385,8 @@ def run(binary, output):
             session.start_tray_host_and_compositor()
             clear_hide_and_quit(session, work / "home")
             quit_while_clearing(session, work / "heavy-home")
+            panel_at_every_tray_edge(session, work / "three-apps-home")
+            click_after_the_list_moved(session, work / "moving-list-home")
         except Failure:
             if session.stderr_path.exists():
                 print("standard error of vantora:\n" + session.stderr(), file=sys.stderr)
@@ -357,33 +397,46 @@ def run(binary, output):
                 session.stderr_file.close()
 
 
-def open_panel(session, icon):
-    """Left click on the tray icon: the panel hangs 4 points below it, centred on it."""
+def open_panel(session, icon, edge="top"):
+    """Left click on the tray icon: the panel opens wholly on the screen, 4 points from the icon
+    on the side facing the inside of the screen, centred on it where it fits."""
     session.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
     panel = wait_for("the panel to appear", session.shown_panel)
-    expected_x = icon["x"] + icon["width"] / 2 - PANEL_SIZE[0] / 2
-    expected_y = icon["y"] + icon["height"] + PANEL_GAP
-    if abs(panel["x"] - expected_x) > 0.5 or panel["y"] != expected_y:
-        raise Failure(f"panel at {panel['x']},{panel['y']}, expected {expected_x},{expected_y}")
+    width, height = session.panel_size()
+    gap, slack = PANEL_GAP * session.scale, session.scale  # rounding to whole points
+    left, top, right, bottom = panel["x"], panel["y"], panel["x"] + width, panel["y"] + height
+    if left < 0 or top < 0 or right > SCREEN[0] or bottom > SCREEN[1]:
+        raise Failure(f"panel at {left},{top} to {right},{bottom} is not wholly on the {SCREEN} screen")
+    distance = {"top": top - (icon["y"] + icon["height"]), "bottom": icon["y"] - bottom,
+                "left": left - (icon["x"] + icon["width"]), "right": icon["x"] - right}[edge]
+    if abs(distance - gap) > slack:
+        raise Failure(f"panel at {left},{top} lies {distance} pixels from the icon, not {gap}, on its {edge} side")
+    # Centred on the icon along the tray, unless that would cross the screen's edge.
+    if edge in ("top", "bottom"):
+        offset, low, high, span = (left + right) / 2 - (icon["x"] + icon["width"] / 2), left, right, SCREEN[0]
+    else:
+        offset, low, high, span = (top + bottom) / 2 - (icon["y"] + icon["height"] / 2), top, bottom, SCREEN[1]
+    if abs(offset) > slack and low != 0 and high != span:
+        raise Failure(f"panel at {left},{top} is {offset} pixels off the icon's centre and touches no screen edge")
     return panel
 
 
-def hover_after_effects_row(session, panel, panel_shot, hover_shot):
-    """Waits for the After Effects row, hovers it and returns where its "clear" pill is."""
+def hover_row(session, panel, panel_shot, hover_shot, tag_colour=AFTER_EFFECTS_BLUE):
+    """Waits for the row with this colour tag, hovers it and returns where its "clear" pill is."""
     session.run(*REST_POINTER)
     state = {}
 
     def row_listed():
         state["shot"] = settled_screenshot(session, panel_shot)
-        state["row"] = find_after_effects_row(session, state["shot"], panel)
+        state["row"] = find_row(session, state["shot"], panel, tag_colour)
         return state["row"] is not None
 
-    wait_for("the After Effects row", row_listed, timeout=30, interval=0.5)
+    wait_for("the row", row_listed, timeout=30, interval=0.5)
     # Over the row's size, away from the tooltip of its name.
     session.run("xdotool", "mousemove", str(panel["x"] + 280), str(panel["y"] + state["row"]))
     pill = find_clear_pill(session, state["shot"], settled_screenshot(session, hover_shot), panel, state["row"])
     if not pill:
-        raise Failure("hovering the After Effects row showed no clear pill")
+        raise Failure("hovering the row showed no clear pill")
     return pill
 
 
@@ -442,7 +495,7 @@ def clear_hide_and_quit(session, home):
     wait_for("the tray icon to hide the panel", lambda: not session.shown_panel())
     panel = open_panel(session, icon)
 
-    pill = hover_after_effects_row(session, panel, "e2e-panel.png", "e2e-hover.png")
+    pill = hover_row(session, panel, "e2e-panel.png", "e2e-hover.png")
     print(f"clear pill at {pill}")
     crop = f"{PANEL_SIZE[0] + 80}x{PANEL_SIZE[1] + panel['y'] - icon['y'] + 40}+{panel['x'] - 40}+{max(icon['y'] - 10, 0)}"
     session.run("convert", str(session.output / "e2e-hover.png"), "-crop", crop, "+repage",
@@ -512,7 +565,7 @@ def quit_while_clearing(session, home):
     folders = make_heavy_fixture_home(home)
     icon = session.start_vantora(home)
     panel = open_panel(session, icon)
-    pill = hover_after_effects_row(session, panel, "e2e-heavy-panel.png", "e2e-heavy-hover.png")
+    pill = hover_row(session, panel, "e2e-heavy-panel.png", "e2e-heavy-hover.png")
     changed_at = {folder: folder.stat().st_mtime_ns for folder in folders}
     session.click(*pill)
     # Removing a file touches its folder: the first touched folder means the clear is removing.
@@ -529,6 +582,122 @@ def quit_while_clearing(session, home):
         raise Failure("the clear finished before the quit: no proof that quitting cut it short")
     if took > 3:
         raise Failure(f"quitting during a clear took {took:.1f} s")
+
+
+# name, the tray host's edge and icon alignment, the tray's colour, the scale factor
+TRAY_PLACEMENTS = [
+    ("top-right-dark", "top", "right", "0x1e1e1e", 1),
+    ("bottom-light", "bottom", "center", "0xf0f0f0", 1),
+    ("left", "left", "center", "0x2b2b2b", 1),
+    ("top-right-scale-2", "top", "right", "0x1e1e1e", 2),
+]
+
+
+def make_three_application_home(home):
+    """After Effects and Photoshop installed, Premiere Pro not (it is listed for its caches), each
+    with one cache folder; no shared caches. Returns the cache folders by short name."""
+    folders = {"Ae": home / "Library/Caches/Adobe/After Effects", "Pr": home / "Library/Caches/Adobe/Premiere Pro",
+               "Ps": home / "Library/Caches/Adobe/Photoshop"}
+    for name in ("Adobe After Effects 2025", "Adobe Photoshop 2025"):
+        (home / "Applications" / name).mkdir(parents=True)
+    for short_name, size in (("Ae", 30 * MB), ("Pr", 20 * MB), ("Ps", 10 * MB)):
+        path = folders[short_name] / "25.0/cache.bin"
+        path.parent.mkdir(parents=True)
+        with open(path, "wb") as file:
+            file.truncate(size)
+    return folders
+
+
+def luminance(rgb):
+    red, green, blue = (channel / 255 for channel in rgb)
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def icon_contrast(session, shot, icon):
+    """How far the icon's pixels stand out from the tray at its corner, in parts of the grey range."""
+    pixel = session.pixels(shot, icon["x"], icon["y"], icon["width"], icon["height"])
+    tray = luminance(pixel(0, 0))
+    return max(abs(luminance(pixel(x, y)) - tray) for y in range(icon["height"]) for x in range(icon["width"]))
+
+
+def divider_rows(session, shot, panel):
+    """The panel's hairlines in its upper part (the header's and the rows'): pixel rows lighter
+    than the rows two above and two below, alike at three places across the panel."""
+    width, height = session.panel_size()
+    pixel = session.pixels(shot, panel["x"], panel["y"], width, height)
+    columns = [x * session.scale for x in (40, 160, 280)]
+    found = []
+    for y in range(2, int(height * 0.7)):
+        levels = [luminance(pixel(x, y)) for x in columns]
+        if max(levels) - min(levels) > 0.02:
+            continue
+        if all(luminance(pixel(x, y)) > max(luminance(pixel(x, y - 2)), luminance(pixel(x, y + 2))) + 0.03
+               for x in columns):
+            found.append(y)
+    return found
+
+
+def stop_vantora(session):
+    os.kill(session.vantora.pid, signal.SIGTERM)
+    wait_for_exit(session, timeout=15)
+
+
+def panel_at_every_tray_edge(session, home):
+    """For each tray placement: the icon stands out, the panel opens next to it wholly on the
+    screen, and the header's divider and both row dividers are drawn."""
+    make_three_application_home(home)
+    for name, edge, align, tint, scale in TRAY_PLACEMENTS:
+        session.start_tray_host(edge, align, tint, length=("percent", 100), margin=0)
+        icon = session.start_vantora(home, scale)
+        contrast = icon_contrast(session, session.screenshot(f"e2e-{name}-icon.png"), icon)
+        print(f"{name}: tray icon at {icon['x']},{icon['y']}, {contrast:.0%} of the grey range from the tray")
+        if contrast < 0.4:
+            raise Failure(f"{name}: the tray icon barely stands out from the tray ({contrast:.0%})")
+        panel = open_panel(session, icon, edge)
+        print(f"{name}: panel at {panel['x']},{panel['y']}")
+        session.run(*REST_POINTER)
+        state = {}
+
+        def three_dividers():
+            state["shot"] = settled_screenshot(session, f"e2e-{name}.png")
+            state["rows"] = divider_rows(session, state["shot"], panel)
+            return len(state["rows"]) == 3
+
+        try:
+            wait_for(f"the header's and two rows' dividers ({name})", three_dividers, timeout=30, interval=0.5)
+        except Failure:
+            raise Failure(f"{name}: dividers found at {state.get('rows')} in {state.get('shot')}")
+        stop_vantora(session)
+
+
+def click_after_the_list_moved(session, home):
+    """Clearing Premiere Pro, which is not installed, drops its row at the next scan, so that
+    Photoshop's row slides under the still pointer: a click there clears nothing."""
+    folders = make_three_application_home(home)
+    session.start_tray_host()
+    icon = session.start_vantora(home)
+    panel = open_panel(session, icon)
+    pill = hover_row(session, panel, "e2e-moving-list-panel.png", "e2e-moving-list-hover.png", PREMIERE_ORANGE)
+    session.run("xdotool", "mousemove", str(pill[0]), str(pill[1]))
+    session.run("xdotool", "click", "1")
+    wait_for("Premiere Pro's caches to be emptied", lambda: folder_contents(folders["Pr"]) == [], timeout=30)
+    row_y = pill[1] - panel["y"]
+
+    def photoshop_moved_up():
+        shot = settled_screenshot(session, "e2e-list-moved.png")
+        found = find_row(session, shot, panel, PHOTOSHOP_BLUE)
+        return found is not None and abs(found - row_y) <= 3
+
+    wait_for("Photoshop's row to slide under the pointer", photoshop_moved_up, timeout=30, interval=0.5)
+    session.run("xdotool", "click", "1")  # where the pointer rests
+    time.sleep(3)
+    if folder_contents(folders["Ps"]) != ["25.0", "25.0/cache.bin"]:
+        raise Failure("a click on the row that slid under the pointer cleared Photoshop's caches")
+    if folder_contents(folders["Ae"]) != ["25.0", "25.0/cache.bin"]:
+        raise Failure("After Effects' caches changed")
+    session.run("xdotool", "mousemove_relative", "--", "1", "0")
+    settled_screenshot(session, "e2e-list-moved-pointer-moved.png")
+    stop_vantora(session)
 
 
 def main():
