@@ -1,6 +1,6 @@
 #include "tls_test_server.h"
 
-#include "platform/process_launcher.h"
+#include "support/process_launcher.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 #include "backend/http_test_server.h"
 #include "inventory/utf8_text.h"
-#include "platform/process_launcher.h"
+#include "support/process_launcher.h"
 #include "support/temp_home.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 #include "platform/memory_info.h"
 #include "platform/path_text.h"
 #include "platform/posix_error.h"
-#include "platform/process_launcher.h"
+#include "support/process_launcher.h"
 #include "support/temp_home.h"
 
 #include <cerrno>
