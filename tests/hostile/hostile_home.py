@@ -48,7 +48,11 @@ WITHOUT_OVERRIDES = ("setpriv", "--inh-caps=-all", "--bounding-set=-all", "--") 
 # The promised wait for the backend's answer, and what a loaded machine may add to the whole command.
 REPORT_WAIT_SECONDS = 5
 MARGIN_SECONDS = 5
-RESIDENT_LIMIT = 256 * MIB
+# Far above what a clear needs (tens of megabytes), with room for AddressSanitizer's quarantine.
+RESIDENT_LIMIT = 512 * MIB
+# A command still running after this long is taken to hang. Generous: a clear removes each entry
+# by walking down from its cache folder, so a deep tree takes time with the square of its depth.
+HANG_SECONDS = 300
 
 
 class Skip(Exception):
@@ -323,7 +327,7 @@ class Expect:
     problems: tuple = ()
     wrap: tuple = ()  # runs both commands inside: limits, dropped privileges, a mount namespace
     backend: str = None  # a misbehaving backend the clear reports to (Backend's modes)
-    seconds: float = 120
+    seconds: float = HANG_SECONDS
     while_clearing: Callable = contextlib.nullcontext
     kill_first_clear: bool = False
 
@@ -342,6 +346,35 @@ def nul_in_preference_folder(fx):
     fx.file("Disk Cache - x/held.bin", 2000)
     fx.file(AE_PREFS, content=b'["Disk Cache Controls"]\n"Folder" = "' + fx.home + b'\0"\n"Max Size" = "20"\n')
     return Expect({AE: {fx.at(AE_CACHE): ae}}, clear=("--app", "ae"), warnings=(fx.at(AE_PREFS),))
+
+
+def deep_tree_under_descriptor_limit(fx):
+    surroundings(fx)
+    total = 0
+    level = fx.opened(AE_CACHE)
+    for depth in range(3000):
+        total += level.file(b"f", depth % 97 + 1)
+        deeper = level.folder(b"%03d" % (depth % 1000) * 85)  # 255 bytes
+        level.close()
+        level = deeper
+    level.close()
+    return Expect({AE: {fx.at(AE_CACHE): total}}, wrap=("prlimit", "--nofile=64:64", "--"))
+
+
+def paths_beyond_path_max(fx):
+    surroundings(fx)
+    total = 0
+    level = fx.opened(AE_CACHE)
+    for depth in range(30):  # about 6,000 bytes of path at the bottom
+        total += level.file(b"f", depth + 1)
+        for side in range(30 if depth >= 18 else 0):  # where the path nears PATH_MAX, folders to share out
+            with level.folder(b"%02d" % side * 100) as leaf:
+                total += leaf.file(b"leaf", side + 5)
+        deeper = level.folder(b"d" * 200)
+        level.close()
+        level = deeper
+    level.close()
+    return Expect({AE: {fx.at(AE_CACHE): total}})
 
 
 def folder_with_200000_entries(fx):
@@ -411,6 +444,23 @@ def cache_root_is_link(fx):
     return Expect({AE: {fx.at(real): size}, SHARED: {}})
 
 
+def bind_mount_inside_cache(fx):
+    if not IS_ROOT:
+        raise Skip("mounting needs root")
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        raise Skip("this machine does not permit a private mount namespace")
+    surroundings(fx)
+    size = fx.file(AE_CACHE + b"/plain.bin", 1234)
+    mount_point = fx.folder(AE_CACHE + b"/mounted")
+    fx.file(fx.elsewhere + b"/mounted/inside.bin", content=b"on the mounted side")
+    # The mount exists only in the namespace of each command, so nothing outlives the case.
+    mount = ("unshare", "--mount", "--propagation", "private", "sh", "-c",
+             'mount --bind "$1" "$2" && shift 2 && exec "$@"', "sh", fx.elsewhere + b"/mounted", mount_point)
+    # Not entered, and said so: the clear's problem lines name the mount too, since it was not cleared.
+    return Expect({AE: {fx.at(AE_CACHE): size}}, wrap=mount, warnings=(mount_point,), status=1,
+                  problems=(mount_point,), left={fx.at(AE_CACHE): {b"mounted"}})
+
+
 def backend_case(mode):
     def build(fx):
         surroundings(fx)
@@ -475,12 +525,15 @@ class Case:
 
 CASES = [
     Case("a NUL in the After Effects disk-cache folder preference", nul_in_preference_folder),
+    Case("a tree 3,000 levels deep under a limit of 64 descriptors", deep_tree_under_descriptor_limit),
+    Case("paths far beyond PATH_MAX in a branching tree", paths_beyond_path_max),
     Case("one folder with 200,000 entries", folder_with_200000_entries),
     Case("names with newlines, dashes, invalid UTF-8 and 255 bytes", odd_names),
     Case("fifo, socket and device nodes", special_files),
     Case("hard links to files outside", hard_link_to_outside),
     Case("links out of the cache", links_out_of_cache),
     Case("cache roots that are links", cache_root_is_link),
+    Case("a bind mount inside a cache folder", bind_mount_inside_cache),
     Case("a backend that answers 100 MB", backend_case("flood")),
     Case("a backend that never answers", backend_case("silent")),
     Case("settings with a number out of range", settings_case(b'{"n": 1e999, "userId": "u"}')),
@@ -586,7 +639,7 @@ def kill_clear_midway(checker, command, env, expect, cleared):
     """Kills a clear once it has begun removing; gives the bytes it left behind."""
     files = sum(regular_bytes_and_count(root)[1] for root in cleared)
     # Killed once its progress shows a removed file.
-    first = run(command + ["clear"] + list(expect.clear), env, timeout=120,
+    first = run(command + ["clear"] + list(expect.clear), env, timeout=HANG_SECONDS,
                 kill_when=lambda err: re.search(rb"Clearing .* [1-9][0-9]*/[0-9]+ files", err))
     left_bytes, left_files = map(sum, zip(*(regular_bytes_and_count(root) for root in cleared)))
     checker.true(f"the first clear was not killed midway (exit status {first.status}, {left_files} of {files} "
@@ -627,7 +680,7 @@ def run_case(case, vantora, workspace):
             fx.file(".config/vantora/settings.json",
                     content=json.dumps({"backendBaseURL": backend.origin, "userId": "hostile"}).encode())
         before = snapshot_outside(fx, cleared)
-        check_scan(checker, run(command + ["scan", "--json"], env, timeout=120), expect)
+        check_scan(checker, run(command + ["scan", "--json"], env, timeout=HANG_SECONDS), expect)
         if expect.kill_first_clear:
             removed = kill_clear_midway(checker, command, env, expect, cleared)
         with expect.while_clearing():
