@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,10 @@ public:
     WalkHandlers handlers() {
         return {[this](const WalkEntry& entry) { return visit(entry); },
                 [this](const WalkProblem& problem) {
-                    // An entry that vanished or cannot be stat'ed is skipped silently; folders
-                    // that cannot be read or are not walked are reported.
-                    if (problem.where != WalkFailure::readEntry) tallies_[problem.thread].problems.push_back(problem);
+                    // An entry that vanished while the walk went by is skipped silently; anything
+                    // else that could not be measured is reported, so no size is silently short.
+                    if (problem.where != WalkFailure::readEntry || problem.error.code != ENOENT)
+                        tallies_[problem.thread].problems.push_back(problem);
                 }};
     }
 

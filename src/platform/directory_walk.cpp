@@ -268,13 +268,14 @@ private:
                 const auto* record = reinterpret_cast<const dirent64*>(buffer_.get() + offset);
                 offset += record->d_reclen;
                 if (isDotOrDotDot(record->d_name)) continue;
-                if (!report(level, *record)) return;
+                if (report(level, *record) != Listing::goOn) return;
             }
         }
     }
 
-    // False once the walk is to stop.
-    bool report(Level& level, const dirent64& record) {
+    enum class Listing { goOn, leaveFolder, stopWalk };
+
+    Listing report(Level& level, const dirent64& record) {
         const char* name = record.d_name;
         Status status{EntryKind::other, 0, {}};
         switch (record.d_type) {
@@ -284,9 +285,15 @@ private:
         case DT_UNKNOWN:
             if (auto read = statusOf(level.descriptor.get(), name)) {
                 status = *read;
+            } else if (read.error().code == EACCES) {
+                // A folder that can be listed but not searched: nothing in it can be measured or
+                // reached, which is one problem of the folder, not one per entry.
+                problem(path_.substr(0, level.pathLength), read.error(), WalkFailure::readDirectory);
+                level.pending.clear();
+                return Listing::leaveFolder;
             } else {
                 problem(pathOf(levels_.size() - 1, name), read.error(), WalkFailure::readEntry);
-                return true;
+                return Listing::goOn;
             }
             break;
         default: break;
@@ -295,7 +302,7 @@ private:
         if (status.kind == EntryKind::directory) {
             if (!status.identity.sharesMountWith(shared_.root)) {
                 problem(pathOf(levels_.size() - 1, name), PosixError::fromCode(EXDEV), WalkFailure::otherMount);
-                return true;
+                return Listing::goOn;
             }
             number = shared_.nextNumber.fetch_add(1, std::memory_order_relaxed);
         }
@@ -309,11 +316,11 @@ private:
         const WalkDecision decision = shared_.handlers.onEntry(entry);
         if (decision == WalkDecision::stop) {
             shared_.stop();
-            return false;
+            return Listing::stopWalk;
         }
         if (status.kind == EntryKind::directory && decision == WalkDecision::proceed)
             level.pending.push_back({name, number, status.identity});
-        return !stopped();
+        return stopped() ? Listing::stopWalk : Listing::goOn;
     }
 
     SharedWalk& shared_;

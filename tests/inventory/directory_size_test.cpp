@@ -163,7 +163,7 @@ TEST(DirectorySize, AFileSystemMountedInsideIsNotMeasuredAndSaidOnce) {
                                                            ": another file system is mounted here; not measured"});
 }
 
-TEST(DirectorySize, WarnsOncePerUnreadableFolderAndCountsTheRest) {
+TEST(DirectorySize, WarnsOncePerUnreadableOrUnsearchableFolderAndCountsTheRest) {
     if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
     TempHome home;
     home.makeFile("root/locked/secret.bin", 1000);
@@ -173,8 +173,8 @@ TEST(DirectorySize, WarnsOncePerUnreadableFolderAndCountsTheRest) {
     home.makeFile("root/c/d/e/noSearch/secret.bin", 1000);
     home.setMode("root/locked", 0);
     home.setMode("root/a/b/locked deeper", 0300);
-    // Listable but not searchable: its entries' status cannot be read, and such entries are
-    // skipped without a warning.
+    // Listable but not searchable: its entries cannot be measured, which the folder's one
+    // warning says, so that the total is never silently short.
     home.setMode("root/c/d/e/noSearch", 0400);
 
     const std::string denied = PosixError::fromCode(EACCES).description();
@@ -183,7 +183,8 @@ TEST(DirectorySize, WarnsOncePerUnreadableFolderAndCountsTheRest) {
         ScanContext context = side.context(home);
         EXPECT_EQ(directorySize(context, home.at("root")), 23u);
         EXPECT_EQ(sorted(context.warnings()),
-                  sorted({home.at("root/locked") + ": " + denied, home.at("root/a/b/locked deeper") + ": " + denied}));
+                  sorted({home.at("root/locked") + ": " + denied, home.at("root/a/b/locked deeper") + ": " + denied,
+                          home.at("root/c/d/e/noSearch") + ": " + denied}));
     }
 }
 

@@ -140,18 +140,29 @@ TEST_F(DirectoryWalk, SkipsContentsAndStopsOnRequest) {
     EXPECT_EQ(stopped.entries, 1u);
 }
 
-TEST_F(DirectoryWalk, ReportsAnUnreadableFolderAndGoesOn) {
+TEST_F(DirectoryWalk, ReportsAnUnreadableOrUnsearchableFolderOnceAndGoesOn) {
     if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
-    home.makeFile("root/locked/secret.bin", 10);
-    home.makeFile("root/open/visible.bin", 10);
-    home.setMode("root/locked", 0);
+    const struct {
+        unsigned mode;
+        WalkFailure where;
+    } cases[] = {{0, WalkFailure::openDirectory}, {0644, WalkFailure::readDirectory}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempHome tree;
+        tree.makeFile("root/locked/secret.bin", 10);
+        tree.makeFile("root/locked/other.bin", 10);
+        tree.makeFile("root/locked/inner/deeper.bin", 10);
+        tree.makeFile("root/open/visible.bin", 10);
+        tree.setMode("root/locked", c.mode);
 
-    const Seen seen = walk(home.at("root"));
+        const Seen seen = walk(tree.at("root"));
 
-    ASSERT_EQ(seen.problems.size(), 1u);
-    EXPECT_EQ(seen.problems[0].first, home.at("root/locked"));
-    EXPECT_EQ(seen.problems[0].second, WalkFailure::openDirectory);
-    EXPECT_TRUE(seen.kinds.contains("open/visible.bin"));
+        ASSERT_EQ(seen.problems.size(), 1u);
+        EXPECT_EQ(seen.problems[0].first, tree.at("root/locked"));
+        EXPECT_EQ(seen.problems[0].second, c.where);
+        EXPECT_TRUE(seen.kinds.contains("open/visible.bin"));
+        EXPECT_FALSE(seen.kinds.contains("locked/secret.bin"));
+    }
 }
 
 TEST_F(DirectoryWalk, RefusesARootThatIsALinkMissingOrHoldsANul) {
