@@ -540,6 +540,7 @@ CASES = [
     Case("settings nested 100,000 levels deep", settings_case(b"[" * 100_000 + b"]" * 100_000)),
     Case("settings that are not UTF-8", settings_case(b'{"backendBaseURL": "http://127.0.0.1:9", "userId": "\xfe"}')),
     Case("an unreadable folder", inaccessible_folder(0)),
+    Case("an unsearchable folder", inaccessible_folder(0o644)),
     Case("a file that grows while it is cleared", file_grows_while_cleared),
     Case("a clear killed midway, then run again", killed_midway_then_run_again),
 ]
