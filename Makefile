@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-tsan bench clean
+.PHONY: all deps build run test test-asan test-tsan bench package clean
 
 all: build
 
@@ -43,6 +43,13 @@ test-tsan:
 
 bench: build
 	@bench/run-all $(BUILD_DIR)
+
+# The Debian package, $(BUILD_DIR)/vantora_<version>_<arch>.deb: only what it ships is built.
+package:
+	@scripts/install-deps package
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DVANTORA_PACKAGE=ON >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vantora vantora_package_files
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan
