@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-tsan bench package clean
+.PHONY: all deps build run test test-asan test-tsan fuzz bench package clean
 
 all: build
 
@@ -41,6 +41,17 @@ test-tsan:
 	@cmake --build build-tsan -j $(JOBS)
 	@ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+# The parsers under libFuzzer (clang 19, AddressSanitizer + UndefinedBehaviorSanitizer), each
+# target for FUZZ_SECONDS from its checked-in seeds; any crash, sanitizer report or leak fails.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
+		-DVANTORA_GUI=OFF -DVANTORA_FUZZ=ON -DVANTORA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@status=0; ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) || status=$$?; \
+		cat build-fuzz/fuzz-artifacts/*/summary; exit $$status
+
 bench: build
 	@bench/run-all $(BUILD_DIR)
 
@@ -52,4 +63,4 @@ package:
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
