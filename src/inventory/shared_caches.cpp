@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -75,21 +76,23 @@ OwnedPlist parsePropertyList(const std::string& contents) {
     return OwnedPlist(root);
 }
 
-// Appends the media cache locations that one preference file names.
-void addLocationsNamedIn(ScanContext& context, const std::string& file, std::vector<NamedPath>& pairs) {
+} // namespace
+
+std::vector<NamedPath> mediaCacheLocationsNamedIn(ScanContext& context, const std::string& file) {
     const auto contents = readFileContents(file);
     if (!contents) {
         context.recordScanError(contents.error(), file);
-        return;
+        return {};
     }
     const OwnedPlist root = parsePropertyList(*contents);
     if (!root) {
         context.addWarning(file, kNotAPropertyList);
-        return;
+        return {};
     }
-    if (!isDictionary(root.get())) return;
+    if (!isDictionary(root.get())) return {};
     const plist_t mediaCache = plist_dict_get_item(root.get(), kMediaCacheKey);
-    if (!isDictionary(mediaCache)) return;
+    if (!isDictionary(mediaCache)) return {};
+    std::vector<NamedPath> locations;
     bool namesFolderWithNul = false;
     for (const auto& [key, subfolder] : kNamedFolderKeys) {
         const auto folder = absolutePathText(mediaCache, key);
@@ -100,12 +103,11 @@ void addLocationsNamedIn(ScanContext& context, const std::string& file, std::vec
             namesFolderWithNul = true;
             continue;
         }
-        pairs.push_back({std::string(subfolder), (std::filesystem::path(*folder) / subfolder).string()});
+        locations.push_back({std::string(subfolder), (std::filesystem::path(*folder) / subfolder).string()});
     }
     if (namesFolderWithNul) context.addWarning(file, kFolderWithNul);
+    return locations;
 }
-
-} // namespace
 
 std::vector<NamedPath> sharedCachePaths(const std::string& home) {
     const std::string common = home + std::string(kCommonFolder);
@@ -124,7 +126,9 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
     const std::string preferences = context.home() + std::string(kPreferencesFolder);
     if (const auto entries = listDirectory(preferences)) {
         for (const DirectoryEntry& entry : *entries) {
-            if (isCommonPreferenceFile(entry.name)) addLocationsNamedIn(context, preferences + "/" + entry.name, pairs);
+            if (isCommonPreferenceFile(entry.name))
+                std::ranges::move(mediaCacheLocationsNamedIn(context, preferences + "/" + entry.name),
+                                  std::back_inserter(pairs));
         }
     } else {
         context.recordScanError(entries.error(), preferences);
