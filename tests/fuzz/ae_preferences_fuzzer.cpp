@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reading.warnings == 0 || (reading.warnings == 1 && !reading.settings.folder));
     if (const auto& folder = reading.settings.folder) {
         // A value is the text of one line, without the quotes around it.
+        // The system reads a path up to its first NUL: a folder holding one would name another.
+        FUZZ_CHECK(!folder->contains('\0'));
         FUZZ_CHECK(vantora::isValidUtf8(*folder));
         FUZZ_CHECK(!holdsLineBreak(*folder));
         FUZZ_CHECK(!folder->starts_with('"') && !folder->ends_with('"'));
