@@ -3,6 +3,7 @@
 #include "cleanup/cache_directory_handle.h"
 #include "fuzz_check.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,13 +29,12 @@ bool isOrdinaryPath(std::string_view path) {
     }
 }
 
-// An empty folder for the process's lifetime, given in an unusual but valid form so that the
-// handle knows it under several prefixes.
+// An empty folder for the process's lifetime, pinned by a handle.
 class FuzzRoot {
 public:
     FuzzRoot() {
         if (::mkdtemp(folder_.data()) == nullptr) std::abort();
-        auto opened = vantora::CacheDirectoryHandle::open(folder_ + "/.");
+        auto opened = vantora::CacheDirectoryHandle::open(folder_);
         if (!opened) std::abort();
         handle_ = std::move(*opened);
     }
@@ -64,28 +64,23 @@ void checkComponents(std::string_view relative) {
     FUZZ_CHECK(rejoined == relative);
 }
 
-// An accepted entry is some form of the root, a slash and an ordinary path.
-void checkEntry(const vantora::CacheDirectoryHandle& handle, const std::string& entry) {
-    const auto relative = handle.relativePath(entry);
-    if (!relative) return;
-    FUZZ_CHECK(isOrdinaryPath(*relative));
-    bool rejoins = false;
-    for (const std::string& prefix : handle.prefixes()) rejoins |= prefix + "/" + *relative == entry;
-    FUZZ_CHECK(rejoins);
+// A removal refuses any other path before it touches anything (EINVAL); an ordinary one walks
+// into the empty root and finds nothing there to remove.
+void checkRemovals(const vantora::CacheDirectoryHandle& handle, std::string_view relative) {
+    const bool ordinary = isOrdinaryPath(relative);
+    const auto file = handle.removeFile(relative);
+    const auto folder = handle.removeEmptyDirectory(relative);
+    FUZZ_CHECK(!file && !folder);
+    FUZZ_CHECK((file.error().code == EINVAL) == !ordinary);
+    FUZZ_CHECK((folder.error().code == EINVAL) == !ordinary);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const FuzzRoot root;
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
     checkComponents(input);
-    checkEntry(root.handle(), input);
-    for (const std::string& prefix : root.handle().prefixes()) {
-        const std::string entry = prefix + "/" + input;
-        checkEntry(root.handle(), entry);
-        // Below every form of the root, an ordinary path comes back as it is.
-        if (isOrdinaryPath(input)) FUZZ_CHECK(root.handle().relativePath(entry) == input);
-    }
+    checkRemovals(root.handle(), input);
     return 0;
 }
