@@ -1,11 +1,13 @@
 #include "inventory/adobe_processes.h"
 #include "support/fake_proc_tree.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -93,9 +95,14 @@ TEST(AdobeProcesses, FindsARunningProcessOnThisSystemByTheCommandItWasStartedAs)
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
 
+    // The child shows its own command only once its exec is done, which a busy machine delays.
     std::vector<ProcInfo> found;
-    for (const ProcInfo& process : getAdobeProcesses("/proc"))
-        if (process.name == command) found.push_back(process);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (found.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const ProcInfo& process : getAdobeProcesses("/proc"))
+            if (process.name == command) found.push_back(process);
+        if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 
