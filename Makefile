@@ -55,12 +55,14 @@ fuzz:
 bench: build
 	@bench/run-all $(BUILD_DIR)
 
-# The Debian package, $(BUILD_DIR)/vantora_<version>_<arch>.deb: only what it ships is built.
+# The Debian package, $(PACKAGE_DIR)/vantora_<version>_<arch>.deb: only what it ships is built,
+# in a folder of its own, since a package build does not treat warnings as errors.
+PACKAGE_DIR ?= build-package
 package:
 	@scripts/install-deps package
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DVANTORA_PACKAGE=ON >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vantora vantora_package_files
-	@cd $(BUILD_DIR) && cpack -G DEB
+	@cmake -S . -B $(PACKAGE_DIR) -G Ninja $(CMAKE_FLAGS) -DVANTORA_PACKAGE=ON >/dev/null
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS) --target vantora vantora_package_files
+	@cd $(PACKAGE_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz $(PACKAGE_DIR)
