@@ -14,10 +14,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 std::uint64_t logicalSize(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
 }
@@ -31,12 +27,12 @@ EntryKind kindOfMode(mode_t mode) {
     return EntryKind::other;
 }
 
-bool holdsNul(const std::string& path) {
-    return path.find('\0') != std::string::npos;
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
-    if (holdsNul(path)) return std::unexpected(PosixError::fromCode(EINVAL));
+    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return std::unexpected(PosixError::fromErrno());
     std::unique_ptr<DIR, DirCloser> dir(::fdopendir(descriptor));
@@ -61,7 +57,7 @@ PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) 
 }
 
 PosixResult<EntryStatus> statNoFollow(const std::string& path) {
-    if (holdsNul(path)) return std::unexpected(PosixError::fromCode(EINVAL));
+    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::unexpected(PosixError::fromErrno());
     return EntryStatus{kindOfMode(info.st_mode), logicalSize(info)};

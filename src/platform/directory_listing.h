@@ -32,7 +32,7 @@ struct EntryStatus {
 };
 PosixResult<EntryStatus> statNoFollow(const std::string& path);
 
-// Whether `path` can reach the system as it is: a C string ends at the first NUL.
-bool holdsNul(const std::string& path);
+// Whether a listed name is "." or "..", which name no entry of the folder's own.
+bool isDotOrDotDot(const char* name);
 
 } // namespace vantora

@@ -58,10 +58,6 @@ PosixResult<Status> statusOf(int descriptor, const char* name) {
     return Status{kind, kind == EntryKind::regularFile ? std::uint64_t(info.stx_size) : 0, identity};
 }
 
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 // A folder handed from one thread to another, open, with what is needed to walk it.
 struct StartFolder {
     OwnedDescriptor descriptor;
@@ -375,7 +371,7 @@ std::string WalkEntry::path() const {
 }
 
 bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
-    if (holdsNul(root)) {
+    if (root.contains('\0')) {
         if (handlers.onProblem) handlers.onProblem({root, PosixError::fromCode(EINVAL), WalkFailure::openDirectory, 0});
         return false;
     }
