@@ -46,31 +46,30 @@ void appendMeasured(ScanContext& context, std::vector<CacheItem>& items, std::st
 
 } // namespace
 
-std::vector<CacheItem> scanCachesFor(ScanContext& context, const std::string& cacheMatch) {
+std::vector<CacheItem> scanCachesFor(ScanContext& context, const AppDef& app) {
     const std::string userCaches = context.home() + "/Library/Caches";
-    const bool isInDesign = cacheMatch == "indesign";
 
     std::vector<Candidate> candidates = listedCandidates(
-        context, userCaches + "/Adobe", [&](const std::string& name) { return name.contains(cacheMatch); });
+        context, userCaches + "/Adobe", [&](const std::string& name) { return name.contains(app.cacheMatch); });
 
-    const std::string compactMatch = withoutSpaces(cacheMatch);
-    const bool isMediaEncoder = cacheMatch == "media encoder";
+    const std::string compactMatch = withoutSpaces(app.cacheMatch);
     std::vector<Candidate> userEntries = listedCandidates(context, userCaches, [&](const std::string& name) {
         if (!name.starts_with("com.adobe.")) return false;
         return name.contains(compactMatch) ||
-               (isMediaEncoder && (name.starts_with("com.adobe.ame.") || name.starts_with("com.adobe.amebeta.")));
+               std::ranges::any_of(app.extraCachePrefixes,
+                                   [&](const std::string& prefix) { return name.starts_with(prefix); });
     });
     std::ranges::move(userEntries, std::back_inserter(candidates));
-    if (isInDesign) candidates.push_back({"Adobe InDesign", userCaches + "/Adobe InDesign"});
+    for (const std::string& folder : app.extraCacheFolders) candidates.push_back({folder, userCaches + "/" + folder});
 
     std::vector<CacheItem> items;
     for (Candidate& candidate : candidates) {
-        if (isInDesign)
-            std::ranges::move(scanInDesignCaches(context, candidate.path), std::back_inserter(items));
+        if (app.listsOnlyTypeCaches)
+            std::ranges::move(scanTypeCaches(context, candidate.path), std::back_inserter(items));
         else
             appendMeasured(context, items, std::move(candidate.name), std::move(candidate.path));
     }
-    if (cacheMatch == "after effects") {
+    if (app.hasDiskCachePreferences) {
         for (std::string& folder : readAEDiskCacheFolders(context))
             appendMeasured(context, items, "Disk Cache", std::move(folder));
     }
@@ -80,7 +79,7 @@ std::vector<CacheItem> scanCachesFor(ScanContext& context, const std::string& ca
     return items;
 }
 
-std::vector<CacheItem> scanInDesignCaches(ScanContext& context, const std::string& folder) {
+std::vector<CacheItem> scanTypeCaches(ScanContext& context, const std::string& folder) {
     std::vector<CacheItem> items;
     // Only a real folder is walked: a link in its place is not followed, a file holds no folders.
     const auto root = statNoFollow(folder);

@@ -7,10 +7,10 @@
 
 namespace vantora {
 
-// The cache items of the application whose cache match is given, largest first.
-std::vector<CacheItem> scanCachesFor(ScanContext& context, const std::string& cacheMatch);
+// The cache items of one application of the table, largest first.
+std::vector<CacheItem> scanCachesFor(ScanContext& context, const AppDef& app);
 
-// The type-cache folders below one InDesign candidate folder, in the order found.
-std::vector<CacheItem> scanInDesignCaches(ScanContext& context, const std::string& folder);
+// The type-cache folders below one candidate folder, in the order found.
+std::vector<CacheItem> scanTypeCaches(ScanContext& context, const std::string& folder);
 
 } // namespace vantora

@@ -6,12 +6,31 @@ namespace vantora {
 
 const std::vector<AppDef>& supportedApps() {
     static const std::vector<AppDef> apps{
-        {"After Effects", "Ae", "wand.and.stars", "After Effects", "After Effects", "after effects"},
+        {.displayName = "After Effects",
+         .shortName = "Ae",
+         .icon = "wand.and.stars",
+         .folderMatch = "After Effects",
+         .processMatch = "After Effects",
+         .cacheMatch = "after effects",
+         .hasDiskCachePreferences = true},
         {"Premiere Pro", "Pr", "film", "Premiere Pro", "Premiere Pro", "premiere"},
         {"Photoshop", "Ps", "paintbrush", "Photoshop", "Photoshop", "photoshop"},
-        {"Media Encoder", "Me", "square.and.arrow.up", "Media Encoder", "Media Encoder", "media encoder"},
+        {.displayName = "Media Encoder",
+         .shortName = "Me",
+         .icon = "square.and.arrow.up",
+         .folderMatch = "Media Encoder",
+         .processMatch = "Media Encoder",
+         .cacheMatch = "media encoder",
+         .extraCachePrefixes = {"com.adobe.ame.", "com.adobe.amebeta."}},
         {"Audition", "Au", "waveform", "Audition", "Audition", "audition"},
-        {"InDesign", "Id", "doc.richtext", "InDesign", "InDesign", "indesign"},
+        {.displayName = "InDesign",
+         .shortName = "Id",
+         .icon = "doc.richtext",
+         .folderMatch = "InDesign",
+         .processMatch = "InDesign",
+         .cacheMatch = "indesign",
+         .extraCacheFolders = {"Adobe InDesign"},
+         .listsOnlyTypeCaches = true},
     };
     return apps;
 }

@@ -16,6 +16,14 @@ struct AppDef {
     std::string folderMatch;
     std::string processMatch;
     std::string cacheMatch;
+    // Further prefixes, lower-cased, of the entries in the user's caches folder that belong to this application.
+    std::vector<std::string> extraCachePrefixes = {};
+    // Folders in the user's caches folder that belong to this application whatever their names.
+    std::vector<std::string> extraCacheFolders = {};
+    // Its cache folders also hold things that are not caches: only the type caches inside are listed.
+    bool listsOnlyTypeCaches = false;
+    // Its preference files name further disk-cache folders and the disk cache's size limit.
+    bool hasDiskCachePreferences = false;
 };
 
 // The six supported applications, in the order in which they are listed everywhere.

@@ -114,11 +114,11 @@ CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCa
             app.isRunning = true;
             app.liveRAMBytes += process.rssKB * 1024;
         }
-        app.cacheItems = scanCachesFor(context, def.cacheMatch);
+        app.cacheItems = scanCachesFor(context, def);
         const bool isInstalled = std::any_of(installed.begin(), installed.end(),
                                              [&](const AppDef& row) { return row.shortName == def.shortName; });
         if (!isInstalled && !app.isRunning && app.cacheItems.empty()) continue;
-        if (def.displayName == "After Effects") app.diskCacheLimitGB = readAEDiskCacheLimit(context);
+        if (def.hasDiskCachePreferences) app.diskCacheLimitGB = readAEDiskCacheLimit(context);
         result.apps.push_back(std::move(app));
     }
     if (!token->isCancelled()) result.sharedCaches = scanSharedCaches(context);

@@ -1,6 +1,7 @@
 #include "inventory/cache_locations.h"
 #include "support/temp_home.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
@@ -21,6 +22,10 @@ Listed listed(const std::vector<CacheItem>& items) {
     Listed result;
     for (const CacheItem& item : items) result.emplace_back(item.name, item.size);
     return result;
+}
+
+const AppDef& appMatching(std::string_view cacheMatch) {
+    return *std::ranges::find(supportedApps(), cacheMatch, &AppDef::cacheMatch);
 }
 
 std::string denied(const std::string& path) {
@@ -72,13 +77,13 @@ TEST(ScanCachesFor, SelectsEachApplicationsFoldersByName) {
     };
     for (const AppDef& app : supportedApps()) {
         ScanContext context(home.path());
-        const std::vector<CacheItem> items = scanCachesFor(context, app.cacheMatch);
+        const std::vector<CacheItem> items = scanCachesFor(context, app);
         EXPECT_EQ(listed(items), expected.at(app.cacheMatch)) << app.cacheMatch;
         EXPECT_TRUE(context.warnings().empty()) << app.cacheMatch;
     }
 
     ScanContext context(home.path());
-    const std::vector<CacheItem> items = scanCachesFor(context, "after effects");
+    const std::vector<CacheItem> items = scanCachesFor(context, appMatching("after effects"));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.front().path, home.at(std::string(kAdobeCaches) + "/After Effects"));
 }
@@ -90,20 +95,21 @@ TEST(ScanCachesFor, EqualSizesKeepTheShorterResolvedPathFirst) {
     home.makeFile(std::string(kUserCaches) + "/com.adobe.Premiere.big/a.bin", 5000);
     ScanContext context(home.path());
 
-    EXPECT_EQ(listed(scanCachesFor(context, "premiere")), (Listed{{"com.adobe.Premiere.big", 5000},
-                                                                  {"com.adobe.premiere", 100},
-                                                                  {"Premiere Pro Cache With A Long Name", 100}}));
+    EXPECT_EQ(listed(scanCachesFor(context, appMatching("premiere"))),
+              (Listed{{"com.adobe.Premiere.big", 5000},
+                      {"com.adobe.premiere", 100},
+                      {"Premiere Pro Cache With A Long Name", 100}}));
 }
 
 TEST(ScanCachesFor, WarnsAboutUnreadableCacheFoldersButNotMissingOnes) {
     TempHome withoutAdobeFolder;
     withoutAdobeFolder.makeFile(std::string(kUserCaches) + "/com.adobe.Photoshop/a.bin", 1);
     ScanContext missing(withoutAdobeFolder.path());
-    EXPECT_EQ(listed(scanCachesFor(missing, "photoshop")), (Listed{{"com.adobe.Photoshop", 1}}));
+    EXPECT_EQ(listed(scanCachesFor(missing, appMatching("photoshop"))), (Listed{{"com.adobe.Photoshop", 1}}));
     EXPECT_TRUE(missing.warnings().empty());
 
     ScanContext noHome("/nonexistent-home-for-tests");
-    EXPECT_TRUE(scanCachesFor(noHome, "indesign").empty());
+    EXPECT_TRUE(scanCachesFor(noHome, appMatching("indesign")).empty());
     EXPECT_TRUE(noHome.warnings().empty());
 
     if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
@@ -113,7 +119,7 @@ TEST(ScanCachesFor, WarnsAboutUnreadableCacheFoldersButNotMissingOnes) {
     home.setMode(kAdobeCaches, 0);
     ScanContext context(home.path());
 
-    EXPECT_EQ(listed(scanCachesFor(context, "photoshop")), (Listed{{"com.adobe.Photoshop", 1}}));
+    EXPECT_EQ(listed(scanCachesFor(context, appMatching("photoshop"))), (Listed{{"com.adobe.Photoshop", 1}}));
     EXPECT_EQ(context.warnings(), std::vector<std::string>{denied(home.at(kAdobeCaches))});
 }
 
@@ -133,7 +139,7 @@ TEST(ScanCachesFor, ListsInDesignTypeCachesInsteadOfWholeFolders) {
     home.makeFile(std::string(kUserCaches) + "/com.adobe.InDesign.2025/x/TYPESUPPORT/a.db", 40);
     ScanContext context(home.path());
 
-    const std::vector<CacheItem> items = scanCachesFor(context, "indesign");
+    const std::vector<CacheItem> items = scanCachesFor(context, appMatching("indesign"));
 
     EXPECT_EQ(listed(items),
               (Listed{{"TypeQuestCache", 250}, {"TypeSupport", 100}, {"TYPESUPPORT", 40}, {"typesupport", 30}}));
@@ -142,7 +148,7 @@ TEST(ScanCachesFor, ListsInDesignTypeCachesInsteadOfWholeFolders) {
     EXPECT_TRUE(context.warnings().empty());
 }
 
-TEST(ScanInDesignCaches, WalksOnlyRealFoldersAndWarnsAboutUnreadableOnes) {
+TEST(ScanTypeCaches, WalksOnlyRealFoldersAndWarnsAboutUnreadableOnes) {
     TempHome home;
     home.makeFile("real/TypeSupport/a.db", 10);
     home.makeSymlink("link", home.at("real"));
@@ -150,7 +156,7 @@ TEST(ScanInDesignCaches, WalksOnlyRealFoldersAndWarnsAboutUnreadableOnes) {
 
     for (const char* root : {"link", "file.db", "missing"}) {
         ScanContext context(home.path());
-        EXPECT_TRUE(scanInDesignCaches(context, home.at(root)).empty()) << root;
+        EXPECT_TRUE(scanTypeCaches(context, home.at(root)).empty()) << root;
         EXPECT_TRUE(context.warnings().empty()) << root;
     }
 
@@ -158,7 +164,7 @@ TEST(ScanInDesignCaches, WalksOnlyRealFoldersAndWarnsAboutUnreadableOnes) {
     home.makeDir("real/locked");
     home.setMode("real/locked", 0);
     ScanContext context(home.path());
-    EXPECT_EQ(listed(scanInDesignCaches(context, home.at("real"))), (Listed{{"TypeSupport", 10}}));
+    EXPECT_EQ(listed(scanTypeCaches(context, home.at("real"))), (Listed{{"TypeSupport", 10}}));
     EXPECT_EQ(context.warnings(), std::vector<std::string>{denied(home.at("real/locked"))});
 }
 
@@ -176,7 +182,7 @@ TEST(ScanCachesFor, AddsAfterEffectsDiskCachesUnlessAlreadyListed) {
                        home.at(std::string(kAdobeCaches) + "/Disk Cache - After Effects"));
     ScanContext context(home.path());
 
-    const std::vector<CacheItem> items = scanCachesFor(context, "after effects");
+    const std::vector<CacheItem> items = scanCachesFor(context, appMatching("after effects"));
 
     EXPECT_EQ(listed(items), (Listed{{"Disk Cache", 300}, {"Disk Cache - After Effects", 150}}));
     ASSERT_EQ(items.size(), 2u);
@@ -186,7 +192,7 @@ TEST(ScanCachesFor, AddsAfterEffectsDiskCachesUnlessAlreadyListed) {
 
     // Other applications never get disk caches.
     ScanContext other(home.path());
-    EXPECT_TRUE(scanCachesFor(other, "premiere").empty());
+    EXPECT_TRUE(scanCachesFor(other, appMatching("premiere")).empty());
 }
 
 } // namespace
