@@ -1,5 +1,6 @@
 #include "directory_walk.h"
 
+#include "folder_identity.h"
 #include "owned_descriptor.h"
 
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <stop_token>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -26,23 +26,10 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kOpenLevels = 16;
 constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
-// Which folder an entry is, and on which mount it lives.
-struct FolderIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t mount = 0; // 0 where the kernel does not tell mount identities
-
-    // Same mount: the mount identity where both are known (a bind mount keeps the device
-    // number), the device otherwise.
-    bool sharesMountWith(const FolderIdentity& other) const {
-        return mount != 0 && other.mount != 0 ? mount == other.mount : device == other.device;
-    }
-    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
-};
-
 struct Status {
     EntryKind kind;
     std::uint64_t size;
+    std::uint64_t links;
     FolderIdentity identity;
 };
 
@@ -50,12 +37,16 @@ struct Status {
 PosixResult<Status> statusOf(int descriptor, const char* name) {
     struct statx info {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
-    if (::statx(descriptor, name, flags, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MNT_ID, &info) != 0)
+    if (::statx(descriptor, name, flags, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_NLINK | STATX_MNT_ID, &info) != 0)
         return std::unexpected(PosixError::fromErrno());
     const EntryKind kind = kindOfMode(info.stx_mode);
-    const FolderIdentity identity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
-                                  (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0};
-    return Status{kind, kind == EntryKind::regularFile ? std::uint64_t(info.stx_size) : 0, identity};
+    const bool isFile = kind == EntryKind::regularFile;
+    return Status{kind, isFile ? std::uint64_t(info.stx_size) : 0, isFile ? std::uint64_t(info.stx_nlink) : 0,
+                  identityOfStatx(info)};
+}
+
+bool isFileOrFolder(EntryKind kind) {
+    return kind == EntryKind::regularFile || kind == EntryKind::directory;
 }
 
 // A folder handed from one thread to another, open, with what is needed to walk it.
@@ -195,15 +186,15 @@ private:
         return path;
     }
 
-    void problem(std::string path, PosixError error, WalkFailure where) {
-        if (shared_.handlers.onProblem) shared_.handlers.onProblem({std::move(path), error, where, thread_});
+    void problem(std::string path, PosixError error, WalkFailure where, std::size_t folder) {
+        if (shared_.handlers.onProblem) shared_.handlers.onProblem({std::move(path), error, where, thread_, folder});
     }
 
     // Opens `child` of the folder at `parent` (open), then walks into it or hands it over.
     void enter(std::size_t parent, Pending child) {
         const int descriptor = ::openat(levels_[parent].descriptor.get(), child.name.c_str(), kFolderFlags);
         if (descriptor < 0) {
-            problem(pathOf(parent, child.name), PosixError::fromErrno(), WalkFailure::openDirectory);
+            problem(pathOf(parent, child.name), PosixError::fromErrno(), WalkFailure::openDirectory, child.number);
             return;
         }
         OwnedDescriptor opened(descriptor);
@@ -241,7 +232,7 @@ private:
                 folder.descriptor.reset(-1);
                 const bool replaced = status.has_value();
                 problem(path_.substr(0, folder.pathLength), replaced ? PosixError::fromCode(ESTALE) : status.error(),
-                        replaced ? WalkFailure::folderReplaced : WalkFailure::openDirectory);
+                        replaced ? WalkFailure::folderReplaced : WalkFailure::openDirectory, folder.number);
                 for (std::size_t below = next; below <= level; ++below) levels_[below].pending.clear();
                 return false;
             }
@@ -253,11 +244,13 @@ private:
     // Reads the whole folder at the top of the stack and reports each entry.
     void list(Level& level) {
         const int descriptor = level.descriptor.get();
+        if (shared_.handlers.onFolderOpened) shared_.handlers.onFolderOpened(descriptor, level.number);
         for (;;) {
             const ssize_t filled = ::getdents64(descriptor, buffer_.get(), kListingBufferBytes);
             if (filled == 0) return;
             if (filled < 0) {
-                problem(path_.substr(0, level.pathLength), PosixError::fromErrno(), WalkFailure::readDirectory);
+                problem(path_.substr(0, level.pathLength), PosixError::fromErrno(), WalkFailure::readDirectory,
+                        level.number);
                 return;
             }
             for (ssize_t offset = 0; offset < filled;) {
@@ -273,7 +266,7 @@ private:
 
     Listing report(Level& level, const dirent64& record) {
         const char* name = record.d_name;
-        Status status{EntryKind::other, 0, {}};
+        Status status{EntryKind::other, 0, 0, {}};
         switch (record.d_type) {
         case DT_LNK: status.kind = EntryKind::symbolicLink; break;
         case DT_REG:
@@ -284,11 +277,11 @@ private:
             } else if (read.error().code == EACCES) {
                 // A folder that can be listed but not searched: nothing in it can be measured or
                 // reached, which is one problem of the folder, not one per entry.
-                problem(path_.substr(0, level.pathLength), read.error(), WalkFailure::readDirectory);
+                problem(path_.substr(0, level.pathLength), read.error(), WalkFailure::readDirectory, level.number);
                 level.pending.clear();
                 return Listing::leaveFolder;
             } else {
-                problem(pathOf(levels_.size() - 1, name), read.error(), WalkFailure::readEntry);
+                problem(pathOf(levels_.size() - 1, name), read.error(), WalkFailure::readEntry, level.number);
                 return Listing::goOn;
             }
             break;
@@ -297,7 +290,8 @@ private:
         std::size_t number = 0;
         if (status.kind == EntryKind::directory) {
             if (!status.identity.sharesMountWith(shared_.root)) {
-                problem(pathOf(levels_.size() - 1, name), PosixError::fromCode(EXDEV), WalkFailure::otherMount);
+                problem(pathOf(levels_.size() - 1, name), PosixError::fromCode(EXDEV), WalkFailure::otherMount,
+                        level.number);
                 return Listing::goOn;
             }
             number = shared_.nextNumber.fetch_add(1, std::memory_order_relaxed);
@@ -306,6 +300,8 @@ private:
                               name,
                               status.kind,
                               status.size,
+                              isFileOrFolder(status.kind) ? status.identity.inode : 0,
+                              status.links,
                               level.number,
                               number,
                               thread_};
@@ -330,7 +326,7 @@ bool walkFrom(int descriptor, const std::string& root, const WalkHandlers& handl
     OwnedDescriptor start(descriptor);
     const auto identity = descriptor < 0 ? std::unexpected(PosixError::fromErrno()) : statusOf(start.get(), "");
     if (!identity) {
-        if (handlers.onProblem) handlers.onProblem({root, identity.error(), WalkFailure::openDirectory, 0});
+        if (handlers.onProblem) handlers.onProblem({root, identity.error(), WalkFailure::openDirectory, 0, 0});
         return false;
     }
     SharedWalk shared{handlers, identity->identity, FolderPool(std::max<std::size_t>(threads, 1))};
@@ -372,7 +368,8 @@ std::string WalkEntry::path() const {
 
 bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
     if (root.contains('\0')) {
-        if (handlers.onProblem) handlers.onProblem({root, PosixError::fromCode(EINVAL), WalkFailure::openDirectory, 0});
+        if (handlers.onProblem)
+            handlers.onProblem({root, PosixError::fromCode(EINVAL), WalkFailure::openDirectory, 0, 0});
         return false;
     }
     return walkFrom(::open(root.c_str(), kFolderFlags), root, handlers, threads);

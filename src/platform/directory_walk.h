@@ -16,10 +16,12 @@ struct WalkEntry {
     std::string_view folderPath; // the path text of the folder the entry was listed in
     std::string_view name;
     EntryKind kind;
-    std::uint64_t size; // logical length of a regular file; 0 for everything else
-    std::size_t folder; // the number of the folder it was listed in; the root is 0
-    std::size_t number; // a folder's own number, greater than its parent's; 0 for other kinds
-    std::size_t thread; // which of the walk's threads reports it; the calling thread is 0
+    std::uint64_t size;  // logical length of a regular file; 0 for everything else
+    std::uint64_t inode; // of a regular file or folder; 0 for everything else
+    std::uint64_t links; // names a regular file has (hard links); 0 for everything else
+    std::size_t folder;  // the number of the folder it was listed in; the root is 0
+    std::size_t number;  // a folder's own number, greater than its parent's; 0 for other kinds
+    std::size_t thread;  // which of the walk's threads reports it; the calling thread is 0
 
     // The entry's whole path. Built on demand: trees may be thousands of levels deep.
     std::string path() const;
@@ -37,12 +39,19 @@ struct WalkProblem {
     PosixError error;
     WalkFailure where;
     std::size_t thread;
+    // The number of the folder it concerns: the one that could not be opened, read or reached
+    // again; for an entry's status or another mount, the folder that listed it.
+    std::size_t folder;
 };
 
 // Both are called on every thread of the walk, concurrently; each call says which thread it is.
 struct WalkHandlers {
     std::function<WalkDecision(const WalkEntry&)> onEntry;
     std::function<void(const WalkProblem&)> onProblem;
+    // Optional: called with each folder's open descriptor (valid during the call only) and
+    // number, just before the folder is listed, so that a watch set there misses no change
+    // the listing does not see.
+    std::function<void(int descriptor, std::size_t folder)> onFolderOpened = nullptr;
 };
 
 // Pre-order walk below a root folder (the root itself is not reported): every entry once, each

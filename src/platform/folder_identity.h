@@ -1,0 +1,39 @@
+#pragma once
+
+#include "owned_descriptor.h"
+#include "posix_error.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+namespace vantora {
+
+// Which folder (or file) an entry is, and on which mount it lives.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t mount = 0; // 0 where the kernel does not tell mount identities
+
+    // Same mount: the mount identity where both are known (a bind mount keeps the device
+    // number), the device otherwise.
+    bool sharesMountWith(const FolderIdentity& other) const {
+        return mount != 0 && other.mount != 0 ? mount == other.mount : device == other.device;
+    }
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+FolderIdentity identityOfStatx(const struct statx& info);
+
+// The identity of what `descriptor` holds.
+PosixResult<FolderIdentity> identityOf(int descriptor);
+
+// Opens the folder at `path` for reading its entries; a link in its last place is refused
+// (ELOOP), one before it followed. A path holding a NUL is refused with EINVAL.
+PosixResult<OwnedDescriptor> openFolder(const std::string& path);
+
+// Opens the folder `name` (one name, no '/') inside the open folder `parent`, never through a
+// link.
+PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name);
+
+} // namespace vantora
