@@ -11,6 +11,8 @@
 
 namespace vantora {
 
+class IncrementalSizer;
+
 // The worker's side of one running scan: the home folder, the scan's cancellation token and
 // progress sink, and the warning lines it collects. Created and used on the worker queue only.
 // Without a token or a sink, sizing runs without cancellation checks or progress reports.
@@ -41,11 +43,17 @@ public:
 
     const std::vector<std::string>& warnings() const { return warnings_; }
 
+    // Where set, folder sizes come from this sizer, which re-measures only what changed since
+    // its last scan. It must outlive the scan.
+    void useIncrementalSizer(IncrementalSizer* sizer) { incrementalSizer_ = sizer; }
+    IncrementalSizer* incrementalSizer() const { return incrementalSizer_; }
+
 private:
     std::string home_;
     std::shared_ptr<CacheScanCancellation> cancellation_;
     ProgressSink progress_;
     std::vector<std::string> warnings_;
+    IncrementalSizer* incrementalSizer_ = nullptr;
 };
 
 } // namespace vantora

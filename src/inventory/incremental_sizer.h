@@ -1,0 +1,73 @@
+#pragma once
+
+#include "inventory/scan_context.h"
+#include "platform/folder_identity.h"
+#include "platform/folder_watch.h"
+#include "platform/mount_table_watch.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vantora {
+
+// Folder sizes that stay exact from scan to scan without reading every file again. For each
+// cache folder it measures, it remembers per folder what that folder's own files weigh and which
+// subfolders it holds, and watches every one of those folders for changes; a later scan lists
+// again only the folders that changed, walks new subtrees whole and reuses the rest. Wherever
+// the notifications cannot vouch for a folder (not watched, unreadable, holding a file with
+// other names elsewhere), that folder is listed on every scan; wherever they cannot vouch for a
+// whole cache folder (lost notifications, the folder moved, replaced or removed, mounts changed,
+// a network file system), it is measured whole. Sizes, warnings and progress are those of
+// directorySize. Used by one scan at a time, on the worker queue.
+class IncrementalSizer {
+public:
+    IncrementalSizer();
+    ~IncrementalSizer();
+    IncrementalSizer(const IncrementalSizer&) = delete;
+    IncrementalSizer& operator=(const IncrementalSizer&) = delete;
+
+    // Starts a scan; with `measureEverything` (a visible scan) every cache folder is measured
+    // whole and remembered anew.
+    void beginScan(bool measureEverything);
+    // The size of `path` with directorySize's warnings and progress.
+    std::uint64_t measure(ScanContext& context, const std::string& path);
+    // Ends a scan that ran to its end: the cache folders it did not measure are forgotten and
+    // their watches dropped.
+    void endScan();
+
+private:
+    struct Folder;
+    struct Root;
+    class TreeWalk;
+
+    void readChanges();
+    void markStale(Folder& folder);
+    void distrust(Root& root, const char* reason);
+    void distrustAll(const char* reason);
+    std::uint64_t measureWhole(ScanContext& context, Root& root, const std::string& path, int descriptor);
+    bool refresh(ScanContext& context, Root& root, int descriptor);
+    bool relist(ScanContext& context, Root& root, int descriptor, Folder& folder, std::vector<Folder*>& relistNext);
+    void replayWarnings(ScanContext& context, const Folder& top) const;
+    void watchFolder(Folder& folder, int descriptor);
+    void forget(std::unique_ptr<Folder> subtree);
+    void logOnce(const char* reason);
+
+    std::optional<FolderWatch> watch_;
+    MountTableWatch mounts_;
+    std::unordered_map<std::string, std::unique_ptr<Root>> roots_;
+    // Watch number to the folders it watches: one folder may sit in two cache folders, or in an
+    // old and a new place while a move is sorted out. Walk threads add to it, under the lock.
+    std::unordered_map<int, std::vector<Folder*>> watchers_;
+    std::mutex watchersLock_;
+    bool watchLimitReached_ = false; // guarded by watchersLock_ during walks
+    bool measureEverything_ = true;
+    std::unordered_set<std::string> logged_;
+};
+
+} // namespace vantora

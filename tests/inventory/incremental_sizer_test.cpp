@@ -1,0 +1,341 @@
+#include "inventory/directory_size.h"
+#include "inventory/incremental_sizer.h"
+#include "support/bind_mount.h"
+#include "support/temp_home.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace vantora {
+namespace {
+
+using testing::TempHome;
+
+struct Measured {
+    std::uint64_t bytes = 0;
+    std::vector<std::string> warnings;
+    std::vector<CacheScanProgress> reports;
+
+    friend bool operator==(const Measured&, const Measured&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Measured& measured) {
+    out << measured.bytes << " bytes";
+    for (const auto& warning : measured.warnings) out << "; " << warning.substr(0, 200);
+    return out;
+}
+
+Measured measuredWith(const TempHome& home, const std::function<std::uint64_t(ScanContext&)>& measure) {
+    Measured measured;
+    ScanContext context(home.path(), std::make_shared<CacheScanCancellation>(),
+                        [&](const CacheScanProgress& progress) { measured.reports.push_back(progress); });
+    measured.bytes = measure(context);
+    measured.warnings = context.warnings();
+    std::ranges::sort(measured.warnings);
+    return measured;
+}
+
+// What the full measure gives for the folder now, without its progress reports.
+Measured wholeNow(const TempHome& home, const std::string& path) {
+    Measured measured = measuredWith(home, [&](ScanContext& context) { return wholeDirectorySize(context, path); });
+    measured.reports.clear();
+    return measured;
+}
+
+// One scan of the given folders through the sizer; the measure of the first is returned.
+Measured scanned(IncrementalSizer& sizer, const TempHome& home, const std::vector<std::string>& paths,
+                 bool visible = false) {
+    sizer.beginScan(visible);
+    Measured measured = measuredWith(home, [&](ScanContext& context) {
+        context.useIncrementalSizer(&sizer);
+        std::uint64_t first = directorySize(context, paths.front());
+        for (std::size_t at = 1; at < paths.size(); ++at) directorySize(context, paths[at]);
+        return first;
+    });
+    sizer.endScan();
+    return measured;
+}
+
+Measured silentScan(IncrementalSizer& sizer, const TempHome& home, const std::string& path) {
+    Measured measured = scanned(sizer, home, {path});
+    measured.reports.clear();
+    return measured;
+}
+
+void writeAt(const std::string& path, std::size_t bytes) {
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << std::string(bytes, 'x');
+}
+
+void truncateTo(const std::string& path, off_t length) {
+    ASSERT_EQ(::truncate(path.c_str(), length), 0) << std::strerror(errno);
+}
+
+void renamed(const std::string& from, const std::string& to) {
+    ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from << ": " << std::strerror(errno);
+}
+
+void removedTree(const std::string& path) {
+    std::filesystem::remove_all(path);
+}
+
+// The number of folders this process's notification queues watch.
+int watchCount() {
+    int watches = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+        std::ifstream info(entry.path());
+        for (std::string line; std::getline(info, line);) watches += line.starts_with("inotify wd:") ? 1 : 0;
+    }
+    return watches;
+}
+
+// A cache folder with files at several depths, a link, a fifo and an empty folder.
+void buildCache(const TempHome& home) {
+    home.makeFile("cache/top.bin", 100);
+    home.makeFile("cache/a/one.bin", 10);
+    home.makeFile("cache/a/b/two.bin", 2000);
+    home.makeFile("cache/a/b/c/d/three.bin", 30'000);
+    home.makeFile("cache/e/four.bin", 4);
+    home.makeDir("cache/empty");
+    home.makeFile("outside/big.bin", 1'000'000);
+    home.makeFile("outside/folder/inner.bin", 7);
+    home.makeSymlink("cache/a/link.bin", home.at("outside/big.bin"));
+    home.makeFifo("cache/e/pipe");
+}
+
+struct ChangeCase {
+    const char* what;
+    // Each step is followed by a silent scan that must agree with the full measure.
+    std::vector<std::function<void(const TempHome&)>> steps;
+};
+
+// After every step of every sequence, the silent scan gives exactly what the full measure of
+// the same tree gives, warnings included.
+TEST(IncrementalSizer, SilentScansAgreeWithTheFullMeasureAfterEveryChange) {
+    const std::string denied = PosixError::fromCode(EACCES).description();
+    const std::vector<ChangeCase> cases = {
+        {"a file added at the top", {[](auto& h) { h.makeFile("cache/new.bin", 5); }}},
+        {"a file added deep inside", {[](auto& h) { h.makeFile("cache/a/b/c/d/new.bin", 55); }}},
+        {"a file grown", {[](auto& h) { writeAt(h.at("cache/a/b/two.bin"), 1234); }}},
+        {"a file truncated", {[](auto& h) { truncateTo(h.at("cache/a/b/c/d/three.bin"), 3); }}},
+        {"a file grown by truncate", {[](auto& h) { truncateTo(h.at("cache/e/four.bin"), 4'000'000); }}},
+        {"a file removed", {[](auto& h) { std::remove(h.at("cache/a/b/two.bin").c_str()); }}},
+        {"a file replaced by a link", {[](auto& h) {
+             std::remove(h.at("cache/a/one.bin").c_str());
+             h.makeSymlink("cache/a/one.bin", h.at("outside/big.bin"));
+         }}},
+        {"a folder created deep inside, then filled",
+         {[](auto& h) { h.makeDir("cache/a/b/c/d/new/er"); },
+          [](auto& h) {
+              h.makeFile("cache/a/b/c/d/new/er/x.bin", 77);
+              h.makeFile("cache/a/b/c/d/new/y.bin", 88);
+          },
+          [](auto& h) { h.makeFile("cache/a/b/c/d/new/er/est/z.bin", 99); }}},
+        {"a folder renamed within the cache",
+         {[](auto& h) { renamed(h.at("cache/a/b"), h.at("cache/e/b")); },
+          [](auto& h) { h.makeFile("cache/e/b/c/more.bin", 9); }}},
+        {"a folder renamed, and another made under its old name", {[](auto& h) {
+             renamed(h.at("cache/a/b"), h.at("cache/b2"));
+             h.makeFile("cache/a/b/fresh.bin", 3);
+         }}},
+        {"a folder renamed out of the cache",
+         {[](auto& h) { renamed(h.at("cache/a"), h.at("outside/a")); },
+          [](auto& h) { h.makeFile("outside/a/b/later.bin", 1000); }}},
+        {"a folder moved in from outside", {[](auto& h) { renamed(h.at("outside/folder"), h.at("cache/e/in")); }}},
+        {"a folder replaced by a file", {[](auto& h) {
+             removedTree(h.at("cache/a/b"));
+             h.makeFile("cache/a/b", 12);
+         }}},
+        {"a folder removed and made again", {[](auto& h) {
+             removedTree(h.at("cache/a/b"));
+             h.makeFile("cache/a/b/c/again.bin", 21);
+         }}},
+        {"a file written through another name outside",
+         {[](auto& h) { ASSERT_EQ(::link(h.at("outside/big.bin").c_str(), h.at("cache/e/shared.bin").c_str()), 0); },
+          [](auto& h) { writeAt(h.at("outside/big.bin"), 5000); }}},
+        {"a folder made unreadable, then readable again",
+         {[](auto& h) { h.setMode("cache/a/b", 0); },
+          [](auto& h) {
+              h.setMode("cache/a/b", 0755);
+              h.makeFile("cache/a/b/c/hidden.bin", 6);
+              h.setMode("cache/a/b", 0);
+          },
+          [](auto& h) { h.setMode("cache/a/b", 0755); }}},
+        {"a folder made unsearchable, then filled",
+         {[](auto& h) { h.setMode("cache/a/b/c", 0400); },
+          [](auto& h) {
+              h.setMode("cache/a/b/c", 0755);
+              h.makeFile("cache/a/b/c/d/later.bin", 8);
+              h.setMode("cache/a/b/c", 0400);
+          }}},
+        {"the cache replaced by a link", {[](auto& h) {
+             renamed(h.at("cache"), h.at("old"));
+             h.makeSymlink("cache", h.at("old"));
+         }}},
+        {"the cache replaced by another folder", {[](auto& h) {
+             renamed(h.at("cache"), h.at("old"));
+             renamed(h.at("outside"), h.at("cache"));
+         }}},
+        {"the cache removed, then made again",
+         {[](auto& h) { removedTree(h.at("cache")); }, [](auto& h) { h.makeFile("cache/back.bin", 2); }}},
+    };
+    for (const ChangeCase& c : cases) {
+        TempHome home;
+        buildCache(home);
+        const std::string cache = home.at("cache");
+        IncrementalSizer sizer;
+        ASSERT_EQ(scanned(sizer, home, {cache}, true).bytes, wholeNow(home, cache).bytes) << c.what;
+        EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what << ", unchanged";
+        for (std::size_t step = 0; step < c.steps.size(); ++step) {
+            c.steps[step](home);
+            EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what << ", step " << step;
+            EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what << ", step " << step << " again";
+        }
+    }
+}
+
+// A silent scan of a tree that did not change reads no file again: it reports the totals once,
+// without the start of a walk; a visible scan walks it all.
+TEST(IncrementalSizer, AnUnchangedTreeIsNotWalkedAgainUnlessTheScanIsVisible) {
+    TempHome home;
+    buildCache(home);
+    const std::string cache = home.at("cache");
+    IncrementalSizer sizer;
+    const std::uint64_t total = scanned(sizer, home, {cache}, true).bytes;
+    const CacheScanProgress totals{cache, total, 5};
+
+    EXPECT_EQ(scanned(sizer, home, {cache}).reports, std::vector<CacheScanProgress>{totals});
+    const Measured visible = scanned(sizer, home, {cache}, true);
+    EXPECT_EQ(visible.reports.front(), (CacheScanProgress{cache, 0, 0}));
+    EXPECT_EQ(visible.reports.back(), totals);
+}
+
+// Changes beyond what the queue holds are lost; the next silent scan must not trust any
+// remembered folder.
+TEST(IncrementalSizer, LostNotificationsMeasureEverythingAgain) {
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    long queueLimit = 0;
+    if (!(limitFile >> queueLimit) || queueLimit > 200'000)
+        GTEST_SKIP() << "the notification queue is too long to fill in a test: " << queueLimit;
+    TempHome home;
+    buildCache(home);
+    home.makeFile("cache/noisy/a.bin", 1);
+    home.makeFile("cache/noisy/b.bin", 1);
+    const std::string cache = home.at("cache");
+    IncrementalSizer sizer;
+    scanned(sizer, home, {cache}, true);
+
+    // Writes that change no size but alternate between two files, so the kernel cannot merge them.
+    {
+        const int first = ::open(home.at("cache/noisy/a.bin").c_str(), O_WRONLY | O_CLOEXEC);
+        const int second = ::open(home.at("cache/noisy/b.bin").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        for (long event = 0; event <= queueLimit; ++event)
+            ASSERT_EQ(::pwrite(event % 2 ? first : second, "x", 1, 0), 1);
+        ::close(first);
+        ::close(second);
+    }
+    writeAt(home.at("cache/a/b/c/d/three.bin"), 999); // its notification is lost
+
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// A file system mounted inside the cache gives no notification of its own.
+TEST(IncrementalSizer, AMountInsideTheCacheIsSeenBySilentScans) {
+    TempHome home;
+    buildCache(home);
+    const std::string cache = home.at("cache");
+    IncrementalSizer sizer;
+    scanned(sizer, home, {cache}, true);
+    {
+        const testing::BindMount mount(home.at("outside"), home.at("cache/a/b"));
+        if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+        const Measured mounted = silentScan(sizer, home, cache);
+        EXPECT_EQ(mounted, wholeNow(home, cache));
+        EXPECT_EQ(mounted.warnings.size(), 1u);
+    }
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// Cache folders inside one another share watches; a cache folder that is no longer measured
+// lets go of its watches, and so do folders that went away.
+TEST(IncrementalSizer, WatchesFollowTheMeasuredFolders) {
+    TempHome home;
+    buildCache(home);
+    const std::string cache = home.at("cache");
+    const std::string nested = home.at("cache/a");
+    const int before = watchCount();
+    {
+        IncrementalSizer sizer;
+        scanned(sizer, home, {cache, nested}, true);
+        // cache, a, b, c, d, e, empty
+        EXPECT_EQ(watchCount() - before, 7);
+        EXPECT_EQ(silentScan(sizer, home, nested), wholeNow(home, nested));
+        EXPECT_EQ(watchCount() - before, 4);
+        removedTree(home.at("cache/a/b/c"));
+        scanned(sizer, home, {nested});
+        EXPECT_EQ(watchCount() - before, 2);
+        scanned(sizer, home, {home.at("cache/top.bin")});
+        EXPECT_EQ(watchCount() - before, 0);
+    }
+    EXPECT_EQ(watchCount(), before);
+}
+
+// A cancelled scan leaves nothing half remembered.
+TEST(IncrementalSizer, ACancelledScanIsMeasuredWholeNextTime) {
+    TempHome home;
+    for (int folder = 0; folder < 10; ++folder)
+        for (int file = 0; file < 10; ++file)
+            home.makeFile("cache/" + std::to_string(folder) + "/f" + std::to_string(file), 10);
+    const std::string cache = home.at("cache");
+    IncrementalSizer sizer;
+    auto cancellation = std::make_shared<CacheScanCancellation>();
+    sizer.beginScan(true);
+    {
+        ScanContext context(home.path(), cancellation, [&](const CacheScanProgress& progress) {
+            if (progress.files == 15) cancellation->cancel();
+        });
+        context.useIncrementalSizer(&sizer);
+        directorySize(context, cache);
+    }
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// Trees far deeper than a path may be long: listed again by single names from the cache folder.
+TEST(IncrementalSizer, ChangesAtTheBottomOfAVeryDeepTreeAreSeen) {
+    TempHome home;
+    home.makeChain("cache", 400, std::string(60, 'd'), 10);
+    const std::string cache = home.at("cache");
+    IncrementalSizer sizer;
+    scanned(sizer, home, {cache}, true);
+
+    // The deepest folder, reached the same way, gets one more file.
+    int folder = ::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 400; ++level) {
+        const int next = ::openat(folder, std::string(60, 'd').c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        ASSERT_GE(next, 0) << level;
+        folder = next;
+    }
+    const int file = ::openat(folder, "added", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::ftruncate(file, 12345), 0);
+    ::close(file);
+    ::close(folder);
+
+    const Measured silent = silentScan(sizer, home, cache);
+    EXPECT_EQ(silent.bytes, 400u * 10 + 12345);
+    EXPECT_EQ(silent, wholeNow(home, cache));
+}
+
+} // namespace
+} // namespace vantora
