@@ -2,12 +2,18 @@
 #include "platform/memory_info.h"
 #include "platform/path_text.h"
 #include "platform/posix_error.h"
+#include "platform/signal_waiter.h"
 #include "support/process_launcher.h"
 #include "support/temp_home.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 namespace vantora {
 namespace {
@@ -81,6 +87,41 @@ TEST(ProcessLauncher, CapturesStandardOutputOnlyAndReportsALaunchFailure) {
     auto missing = runProcessCapturingOutput("/nonexistent/program", {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+bool isBlockedInThisThread(int number) {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, number) == 1;
+}
+
+TEST(SignalWaiter, TakesItsSignalsOnItsOwnThreadAndGivesTheMaskBack) {
+    ASSERT_FALSE(isBlockedInThisThread(SIGUSR2));
+    {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::vector<std::thread::id> callers;
+        const SignalWaiter waiter({SIGUSR1, SIGUSR2}, [&] {
+            std::lock_guard lock(mutex);
+            callers.push_back(std::this_thread::get_id());
+            arrived.notify_one();
+        });
+        EXPECT_TRUE(isBlockedInThisThread(SIGUSR1) && isBlockedInThisThread(SIGUSR2));
+        // Sent to the process, whose default action for it would end the test.
+        ASSERT_EQ(::kill(::getpid(), SIGUSR2), 0);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return !callers.empty(); }));
+        EXPECT_EQ(callers.size(), 1u);
+        EXPECT_NE(callers.front(), std::this_thread::get_id());
+    }
+    EXPECT_FALSE(isBlockedInThisThread(SIGUSR1) || isBlockedInThisThread(SIGUSR2));
+}
+
+TEST(SignalWaiter, EndsWithoutCallingBackWhenNoSignalCame) {
+    {
+        const SignalWaiter waiter({SIGUSR1}, [] { ADD_FAILURE() << "called without a signal"; });
+    }
+    EXPECT_FALSE(isBlockedInThisThread(SIGUSR1));
 }
 
 TEST(HomeFolder, ComesFromHomeWithoutTrailingSlash) {
