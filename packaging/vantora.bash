@@ -13,7 +13,7 @@ _vantora() {
 
     case ${COMP_WORDS[1]} in
         scan)
-            COMPREPLY=($(compgen -W '--json' -- "$cur"))
+            COMPREPLY=($(compgen -W '--json --watch' -- "$cur"))
             ;;
         clear)
             if [[ $prev == --app ]]; then

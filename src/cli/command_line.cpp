@@ -3,11 +3,15 @@
 namespace vantora {
 namespace {
 
+constexpr const char* kWatchOnlyWithScan = "--watch works only with scan: vantora scan --watch [--json]";
+
 std::variant<Command, UsageError> parseScan(const std::vector<std::string>& options) {
     ScanCommand command;
     for (const auto& option : options) {
         if (option == "--json")
             command.json = true;
+        else if (option == "--watch")
+            command.watch = true;
         else
             return UsageError{"unknown option for scan: " + option};
     }
@@ -34,6 +38,8 @@ std::variant<Command, UsageError> parseClear(const std::vector<std::string>& opt
             command.dryRun = true;
         } else if (option == "--json") {
             command.json = true;
+        } else if (option == "--watch") {
+            return UsageError{kWatchOnlyWithScan};
         } else {
             return UsageError{"unknown option for clear: " + option};
         }
@@ -53,12 +59,16 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     if (first == "--version") return Command{VersionCommand{}};
     if (first == "scan") return parseScan(rest);
     if (first == "clear") return parseClear(rest);
+    if (first == "--watch") return UsageError{kWatchOnlyWithScan};
     return UsageError{first.starts_with("-") ? "unknown option: " + first : "unknown command: " + first};
 }
 
 std::string usageText() {
     return "usage: vantora                      start the tray application\n"
            "       vantora scan [--json]        measure the Adobe caches of this user\n"
+           "       vantora scan --watch [--json]\n"
+           "                                    measure them again and again, printing each change,\n"
+           "                                    one JSON object a line with --json, until interrupted\n"
            "       vantora clear (--app NAME | --shared | --all) [--dry-run] [--json]\n"
            "                                    clear one application's caches, the shared caches or all\n"
            "       vantora --help | --version\n"

@@ -9,6 +9,7 @@ namespace vantora {
 
 struct ScanCommand {
     bool json = false;
+    bool watch = false; // keep scanning, as the open panel does, until interrupted
 };
 
 struct ClearCommand {

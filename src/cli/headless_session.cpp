@@ -2,7 +2,11 @@
 
 namespace vantora {
 
-HeadlessSession::HeadlessSession() : manager_(CacheManager::shared(loop_)) {}
+HeadlessSession::HeadlessSession(TerminationSignals terminationSignals) {
+    if (terminationSignals == TerminationSignals::endRun)
+        terminationWaiter_.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, [this] { loop_.quit(); });
+    manager_ = CacheManager::shared(loop_);
+}
 
 HeadlessSession::~HeadlessSession() {
     manager_->shutDown();

@@ -2,9 +2,11 @@
 
 #include "inventory/cache_manager.h"
 #include "platform/blocking_run_loop.h"
+#include "platform/signal_waiter.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantora {
 
@@ -12,7 +14,10 @@ namespace vantora {
 // driven exactly as the panel drives it.
 class HeadlessSession {
 public:
-    HeadlessSession();
+    // What SIGINT, SIGTERM and SIGHUP do: end the process at once, or end `run` in order.
+    enum class TerminationSignals { endProcess, endRun };
+
+    explicit HeadlessSession(TerminationSignals terminationSignals = TerminationSignals::endProcess);
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -20,8 +25,8 @@ public:
     CacheManager& manager() { return *manager_; }
     MainQueue& mainQueue() { return loop_; }
 
-    // Runs `start` on the main queue, then the loop until `isDone` holds; `onChange` sees every
-    // published change on the way.
+    // Runs `start` on the main queue, then the loop until `isDone` holds (or a termination signal
+    // arrives, when they end the run); `onChange` sees every published change on the way.
     void run(const std::function<void()>& start, const std::function<bool()>& isDone,
              const std::function<void()>& onChange = nullptr);
 
@@ -30,6 +35,8 @@ public:
 
 private:
     BlockingRunLoop loop_;
+    // Before the manager, whose worker thread must start with the signals blocked.
+    std::optional<SignalWaiter> terminationWaiter_;
     std::shared_ptr<CacheManager> manager_;
 };
 

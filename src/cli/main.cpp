@@ -3,6 +3,7 @@
 #include "cli/headless_session.h"
 #include "cli/printable_text.h"
 #include "cli/scan_report.h"
+#include "cli/scan_watch.h"
 #include "vantora_version.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 using namespace vantora;
 
 int runScan(const ScanCommand& command) {
+    if (command.watch) return runScanWatch(command.json);
     HeadlessSession session;
     session.scanOnce();
     const PublishedState& state = session.manager().state();

@@ -18,6 +18,11 @@ std::size_t encodedLength(char32_t codePoint) {
     return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
 
+// Bytes that are not UTF-8 become U+FFFD rather than an exception.
+std::string dumpedWithNewline(const nlohmann::json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 } // namespace
 
 std::string terminalText(std::string_view text) {
@@ -49,7 +54,11 @@ std::string terminalText(std::string_view text) {
 }
 
 std::string jsonText(const nlohmann::json& json) {
-    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return dumpedWithNewline(json, 2);
+}
+
+std::string jsonLine(const nlohmann::json& json) {
+    return dumpedWithNewline(json, -1);
 }
 
 } // namespace vantora

@@ -11,6 +11,11 @@ TEST(CommandLine, ReadsEveryCommandAndOption) {
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(std::get<Command>(parseCommandLine(Args{"--help"}))));
     EXPECT_TRUE(std::holds_alternative<VersionCommand>(std::get<Command>(parseCommandLine(Args{"--version"}))));
     EXPECT_TRUE(std::get<ScanCommand>(std::get<Command>(parseCommandLine(Args{"scan", "--json"}))).json);
+    for (const Args& arguments : {Args{"scan", "--watch", "--json"}, Args{"scan", "--json", "--watch"}}) {
+        const auto watch = std::get<ScanCommand>(std::get<Command>(parseCommandLine(arguments)));
+        EXPECT_TRUE(watch.watch && watch.json) << arguments.back();
+    }
+    EXPECT_FALSE(std::get<ScanCommand>(std::get<Command>(parseCommandLine(Args{"scan", "--watch"}))).json);
 
     const auto clear = std::get<ClearCommand>(
         std::get<Command>(parseCommandLine(Args{"clear", "--app", "After Effects", "--dry-run", "--json"})));
@@ -31,6 +36,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAReason) {
         {{"clear", "--all", "--shared"}, "clear takes one target: --app NAME, --shared or --all"},
         {{"clear", "--app"}, "--app needs an application name"},
         {{"clear", "--all", "--force"}, "unknown option for clear: --force"},
+        {{"clear", "--all", "--watch"}, "--watch works only with scan: vantora scan --watch [--json]"},
+        {{"--watch"}, "--watch works only with scan: vantora scan --watch [--json]"},
+        {{"scan", "--watch", "--dry-run"}, "unknown option for scan: --dry-run"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto parsed = parseCommandLine(arguments);

@@ -132,6 +132,8 @@ TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
         {"clear", 2},
         {"clear --all --shared", 2},
         {"frobnicate", 2},
+        {"scan --watch --all", 2},
+        {"clear --all --watch", 2},
         {"--version", 0},
         {"--help", 0},
         {"clear --app audition", 0},
