@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-tsan fuzz bench package clean
+.PHONY: all deps build run test test-asan test-tsan fuzz bench release check-format package clean
 
 all: build
 
@@ -55,14 +55,24 @@ fuzz:
 bench: build
 	@bench/run-all $(BUILD_DIR)
 
+# What a packager builds, with every warning still an error: Release must build clean too.
+release: deps
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-release -j $(JOBS)
+
+# The C++ in the one style of .clang-format; prints the lines that differ.
+check-format:
+	@scripts/install-deps format
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 # The Debian package, $(PACKAGE_DIR)/vantora_<version>_<arch>.deb: only what it ships is built,
 # in a folder of its own, since a package build does not treat warnings as errors.
 PACKAGE_DIR ?= build-package
 package:
 	@scripts/install-deps package
-	@cmake -S . -B $(PACKAGE_DIR) -G Ninja $(CMAKE_FLAGS) -DVANTORA_PACKAGE=ON >/dev/null
+	@cmake -S . -B $(PACKAGE_DIR) -G Ninja $(CMAKE_FLAGS) -DVANTORA_PACKAGE=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(PACKAGE_DIR) -j $(JOBS) --target vantora vantora_package_files
 	@cd $(PACKAGE_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-release $(PACKAGE_DIR)

@@ -12,7 +12,10 @@ std::string clearProgressLine(const CleanupProgress& progress) {
     if (showsProgressBar(progress)) {
         const double fraction = progressFraction(progress);
         const int filled = static_cast<int>(fraction * kBarWidth + 0.5);
-        line += "[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(kBarWidth - filled), '-') + "] ";
+        line += '[';
+        line.append(std::size_t(filled), '#');
+        line.append(std::size_t(kBarWidth - filled), '-');
+        line += "] ";
         line += std::to_string(static_cast<int>(fraction * 100.0)) + "%  " + removedBytesText(progress) + "  " +
                 removedFilesText(progress);
     } else {

@@ -159,7 +159,8 @@ TEST_F(CleanupPlanTest, AWideTreeSharedBetweenThreadsListsEveryFolderAfterItsPar
     std::map<std::string, std::uint64_t> expectedFiles;
     for (int top = 0; top < 10; ++top) {
         for (int middle = 0; middle < 10; ++middle) {
-            const std::string folder = "d" + std::to_string(top) + "/e" + std::to_string(middle) + "/g";
+            std::string folder = "d";
+            folder.append(std::to_string(top)).append("/e").append(std::to_string(middle)).append("/g");
             for (int file = 0; file < 3; ++file) {
                 const std::string relative = folder + "/f" + std::to_string(file);
                 const std::uint64_t bytes = std::uint64_t(100 * top + 10 * middle + file + 1);
