@@ -237,6 +237,7 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
         }
         return status ? status->size : 0; // a link or missing: nothing; a file: its length
     }
+    if (!watch_) return wholeDirectorySize(context, path);
     auto& owned = roots_[path];
     if (!owned) {
         owned = std::make_unique<Root>();
@@ -264,8 +265,7 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
     if (root.top && !sameFolder) logOnce("a cache folder was moved, replaced or removed; it is measured whole");
     if (identity) root.identity = *identity;
 
-    if (measureEverything_ || !watch_ || !root.top || root.distrusted || !sameFolder ||
-        !refresh(context, root, folder->get()))
+    if (measureEverything_ || !root.top || root.distrusted || !sameFolder || !refresh(context, root, folder->get()))
         return measureWhole(context, root, path, folder->get());
     if (context.reportsProgress()) context.reportProgress({path, root.top->totalBytes, root.top->totalFiles});
     replayWarnings(context, *root.top);
@@ -346,9 +346,9 @@ bool IncrementalSizer::relist(ScanContext& context, Root& root, int rootDescript
         if (!identity || identity->inode != (*step)->inode || !identity->sharesMountWith(root.identity)) return false;
         held = std::move(*next);
     }
+    // One thread: most folders listed again are small, and a helper per folder would cost more.
     TreeWalk walk(*this, context, folder, nullptr);
-    walkDirectoryTree(held ? held->get() : rootDescriptor, pathOf(root.path, folder), walk.handlers(),
-                      SizingProgress::kThreads);
+    walkDirectoryTree(held ? held->get() : rootDescriptor, pathOf(root.path, folder), walk.handlers(), 1);
     walk.finish(relistNext);
     return !context.isCancelled();
 }
