@@ -3,6 +3,7 @@
 #include "cleanup/cleanup_progress.h"
 #include "inventory/adobe_processes.h"
 #include "inventory/cache_records.h"
+#include "inventory/incremental_sizer.h"
 #include "platform/clock.h"
 #include "platform/main_queue.h"
 #include "platform/work_queue.h"
@@ -105,7 +106,7 @@ private:
     struct ScanResult;
 
     void performScan(bool showActivity);
-    ScanResult runScan(const std::shared_ptr<CacheScanCancellation>& token);
+    ScanResult runScan(const std::shared_ptr<CacheScanCancellation>& token, bool showActivity);
     void completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result);
     void updateRemainingSize(const std::string& path, std::uint64_t bytes);
     void finishClear(const CleanupProgress& record, std::vector<std::string> problems, BytesCompletion completion);
@@ -124,6 +125,7 @@ private:
     std::shared_ptr<CacheScanCancellation> scanCancellation_;
     std::vector<AppDef> appDefs_;
     std::atomic<bool> isShuttingDown_{false};
+    IncrementalSizer sizes_; // the worker's alone: what silent scans reuse
     // Last: destroyed first, so a running task finishes before the members it uses go.
     WorkQueue worker_;
 };

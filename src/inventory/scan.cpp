@@ -71,17 +71,17 @@ void CacheManager::performScan(bool showActivity) {
     state_.totalRAMGB = physicalMemoryGB();
     notifyObservers();
 
-    worker_.submit([weak = weak_from_this(), token] {
+    worker_.submit([weak = weak_from_this(), token, showActivity] {
         auto self = weak.lock();
         if (!self) return;
-        auto result = self->runScan(token);
+        auto result = self->runScan(token, showActivity);
         self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
             manager.completeScan(token, std::move(result));
         });
     });
 }
 
-CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCancellation>& token) {
+CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCancellation>& token, bool showActivity) {
     // Progress goes out at once the first time, then at most once per second; later reports
     // are dropped, not delayed.
     std::mutex publicationLock;
@@ -101,6 +101,9 @@ CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCa
         });
     };
     ScanContext context(home_, token, progressSink);
+    // A shown scan measures everything; a silent one re-measures only what changed.
+    sizes_.beginScan(showActivity);
+    context.useIncrementalSizer(&sizes_);
 
     const auto installed = findInstalledApps(appDefs_, applicationDirectories_);
     const auto processes = getAdobeProcesses(environment_.procRoot);
@@ -123,6 +126,8 @@ CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCa
     }
     if (!token->isCancelled()) result.sharedCaches = scanSharedCaches(context);
 
+    // Folders no longer found are let go only after a whole scan.
+    if (!token->isCancelled()) sizes_.endScan();
     keepEachFolderOnce(result.apps, result.sharedCaches);
     result.memory = getSystemMemory();
     result.warnings = context.warnings();

@@ -197,6 +197,51 @@ TEST(Scan, AClearDuringAScanCancelsItAndKeepsTheShownInventory) {
     EXPECT_EQ(h.state().apps[0].cacheItems[0].size, 0u) << "only the sizes the clear lowered changed";
 }
 
+// The refresh's silent scans reuse what did not change; what they publish must still be exact
+// after every change, a clear included.
+TEST(Scan, SilentRefreshesPublishExactSizesAfterEveryChange) {
+    ManagerHarness h;
+    const std::string cache = "Library/Caches/Adobe/After Effects";
+    h.home.makeFile(cache + "/25.0/a.bin", 3 * kMB);
+    h.home.makeFile(cache + "/25.0/deep/er/b.bin", kMB);
+    h.home.makeFile("Downloads/moved/in.bin", 2 * kMB);
+    h.manager->startRefreshing();
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    const auto publishedSize = [&] {
+        std::uint64_t size = 0;
+        for (const auto& app : h.state().apps)
+            for (const auto& item : app.cacheItems) size += item.size;
+        return size;
+    };
+    ASSERT_EQ(publishedSize(), 4 * kMB);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::uint64_t size;
+    } steps[] = {
+        {"a file added deep inside", [&] { h.home.makeFile(cache + "/25.0/deep/er/c.bin", 5); }, 4 * kMB + 5},
+        {"a file grown", [&] { h.home.makeFile(cache + "/25.0/a.bin", 5 * kMB); }, 6 * kMB + 5},
+        {"a folder removed", [&] { std::filesystem::remove_all(h.home.at(cache + "/25.0/deep")); }, 5 * kMB},
+        {"a folder moved in",
+         [&] { std::filesystem::rename(h.home.at("Downloads/moved"), h.home.at(cache + "/25.0/moved")); }, 7 * kMB},
+        {"cleared",
+         [&] {
+             h.manager->purgeAppCaches(appNamed(h.state(), "After Effects"));
+             h.waitForClear();
+         },
+         0},
+        {"a file written after the clear", [&] { h.home.makeFile(cache + "/26.0/new.bin", 7); }, 7},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        h.queue.advance(1s);
+        ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; })) << step.what;
+        EXPECT_EQ(publishedSize(), step.size) << step.what;
+    }
+    h.manager->stopRefreshing();
+}
+
 // A clock that moves 0.2 seconds each time it is read: progress reports arrive 0.2 s apart.
 class SteppingClock final : public Clock {
 public:
