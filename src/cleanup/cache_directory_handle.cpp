@@ -1,6 +1,6 @@
 #include "cleanup/cache_directory_handle.h"
 
-#include "platform/owned_descriptor.h"
+#include "platform/folder_identity.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,20 +48,13 @@ std::unexpected<PosixError> lastError() {
 
 } // namespace
 
-CacheDirectoryHandle::CacheDirectoryHandle(int descriptor) : descriptor_(descriptor) {}
-
-CacheDirectoryHandle::~CacheDirectoryHandle() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
+CacheDirectoryHandle::CacheDirectoryHandle(OwnedDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
 PosixResult<std::shared_ptr<const CacheDirectoryHandle>> CacheDirectoryHandle::open(const std::string& root) {
-    // The system call would stop at a NUL and pin a folder above the one named.
-    if (root.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
-    // The handle exists before the descriptor does, so that nothing can leak it once it is open.
-    std::shared_ptr<CacheDirectoryHandle> handle(new CacheDirectoryHandle(-1));
-    handle->descriptor_ = ::open(root.c_str(), kFolderFlags);
-    if (handle->descriptor_ < 0) return lastError();
-    return handle;
+    // A NUL is refused too: the system call would stop there and pin a folder above the one named.
+    PosixResult<OwnedDescriptor> opened = openFolder(root);
+    if (!opened) return std::unexpected(opened.error());
+    return std::shared_ptr<const CacheDirectoryHandle>(new CacheDirectoryHandle(std::move(*opened)));
 }
 
 PosixResult<std::vector<std::string_view>> CacheDirectoryHandle::components(std::string_view relative) {
@@ -85,7 +78,7 @@ auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action
     std::string names(relative);
     // The walk starts at the pinned descriptor itself: it is only ever passed to *at() calls,
     // never closed here, so it needs no duplicate. Each folder opened below it is owned.
-    int current = descriptor_;
+    int current = descriptor_.get();
     OwnedDescriptor opened(-1);
 
     std::size_t start = 0;
@@ -93,10 +86,10 @@ auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action
         names[slash] = '\0';
         const char* name = names.c_str() + start;
         runStepHook(name);
-        const int child = ::openat(current, name, kFolderFlags);
-        if (child < 0) return lastError(); // errno is read before `opened` closes
-        opened.reset(child);
-        current = child;
+        PosixResult<OwnedDescriptor> child = openFolderBelow(current, name);
+        if (!child) return std::unexpected(child.error());
+        opened = std::move(*child);
+        current = opened.get();
         start = slash + 1;
     }
     const char* last = names.c_str() + start;

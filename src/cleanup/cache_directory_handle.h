@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
 #include "platform/posix_error.h"
 
 #include <cstdint>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,14 +19,10 @@ namespace vantora {
 // once it is open, so several threads may plan and remove through one handle at once.
 class CacheDirectoryHandle {
 public:
-    // How the root and every folder on the way to an entry are opened: never through a link.
-    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
     // Pins `root` (O_NOFOLLOW | O_DIRECTORY): a root that is a link or not a folder is refused,
     // and one that holds a NUL fails with EINVAL.
     static PosixResult<std::shared_ptr<const CacheDirectoryHandle>> open(const std::string& root);
 
-    ~CacheDirectoryHandle();
     CacheDirectoryHandle(const CacheDirectoryHandle&) = delete;
     CacheDirectoryHandle& operator=(const CacheDirectoryHandle&) = delete;
 
@@ -40,7 +36,7 @@ public:
     // The names to walk; refuses empty, ".", ".." and empty pieces with EINVAL.
     static PosixResult<std::vector<std::string_view>> components(std::string_view relative);
 
-    int descriptor() const { return descriptor_; }
+    int descriptor() const { return descriptor_.get(); }
 
     // Test seam: called between the steps of a removal's walk with the name about to be opened
     // (or acted on), so that tests can change the tree at the worst moment.
@@ -48,7 +44,7 @@ public:
     static void setStepHookForTesting(StepHook hook);
 
 private:
-    explicit CacheDirectoryHandle(int descriptor);
+    explicit CacheDirectoryHandle(OwnedDescriptor descriptor);
 
     // Runs `action(parent descriptor, last name)` after walking to the parent one name at a time
     // from the root's descriptor, which it never closes; every descriptor it opens is closed again.
@@ -56,7 +52,7 @@ private:
     auto withParent(std::string_view relative, Action&& action) const
         -> std::invoke_result_t<Action&, int, const char*>;
 
-    int descriptor_;
+    OwnedDescriptor descriptor_;
 };
 
 } // namespace vantora

@@ -1,11 +1,12 @@
 #include "directory_listing.h"
 
+#include "owned_descriptor.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantora {
 namespace {
@@ -33,14 +34,11 @@ bool isDotOrDotDot(const char* name) {
 
 PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
     if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return std::unexpected(PosixError::fromErrno());
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(descriptor));
-    if (!dir) {
-        const auto error = PosixError::fromErrno();
-        ::close(descriptor);
-        return std::unexpected(error);
-    }
+    OwnedDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return std::unexpected(PosixError::fromErrno());
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder.get()));
+    if (!dir) return std::unexpected(PosixError::fromErrno());
+    folder.release(); // closed with the stream from now on
     std::vector<DirectoryEntry> entries;
     for (;;) {
         errno = 0;

@@ -20,7 +20,6 @@
 namespace vantora {
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Folders a thread keeps open below the one it started from. Deeper trees cost a re-open by
 // names now and then, never a descriptor more.
 constexpr std::size_t kOpenLevels = 16;
@@ -192,20 +191,19 @@ private:
 
     // Opens `child` of the folder at `parent` (open), then walks into it or hands it over.
     void enter(std::size_t parent, Pending child) {
-        const int descriptor = ::openat(levels_[parent].descriptor.get(), child.name.c_str(), kFolderFlags);
-        if (descriptor < 0) {
-            problem(pathOf(parent, child.name), PosixError::fromErrno(), WalkFailure::openDirectory, child.number);
+        PosixResult<OwnedDescriptor> opened = openFolderBelow(levels_[parent].descriptor.get(), child.name);
+        if (!opened) {
+            problem(pathOf(parent, child.name), opened.error(), WalkFailure::openDirectory, child.number);
             return;
         }
-        OwnedDescriptor opened(descriptor);
         path_.resize(levels_[parent].pathLength);
         path_.push_back('/');
         path_.append(child.name);
         if (shared_.pool.wantsFolder()) {
-            shared_.pool.handOver({std::move(opened), path_, child.number, child.identity});
+            shared_.pool.handOver({std::move(*opened), path_, child.number, child.identity});
             return;
         }
-        levels_.push_back({std::move(child.name), std::move(opened), child.identity, child.number, path_.size(), {}});
+        levels_.push_back({std::move(child.name), std::move(*opened), child.identity, child.number, path_.size(), {}});
         closeBeyondWindow(levels_.size() - 1);
         list(levels_.back());
     }
@@ -224,18 +222,16 @@ private:
         while (levels_[open].descriptor.get() < 0) --open; // the start folder is always open
         for (std::size_t next = open + 1; next <= level; ++next) {
             Level& folder = levels_[next];
-            const int descriptor = ::openat(levels_[next - 1].descriptor.get(), folder.name.c_str(), kFolderFlags);
-            const PosixResult<Status> status =
-                descriptor < 0 ? std::unexpected(PosixError::fromErrno()) : statusOf(descriptor, "");
-            folder.descriptor.reset(descriptor);
+            PosixResult<OwnedDescriptor> opened = openFolderBelow(levels_[next - 1].descriptor.get(), folder.name);
+            const PosixResult<Status> status = opened ? statusOf(opened->get(), "") : std::unexpected(opened.error());
             if (!status || status->identity != folder.identity) {
-                folder.descriptor.reset(-1);
                 const bool replaced = status.has_value();
                 problem(path_.substr(0, folder.pathLength), replaced ? PosixError::fromCode(ESTALE) : status.error(),
                         replaced ? WalkFailure::folderReplaced : WalkFailure::openDirectory, folder.number);
                 for (std::size_t below = next; below <= level; ++below) levels_[below].pending.clear();
                 return false;
             }
+            folder.descriptor = std::move(*opened);
             closeBeyondWindow(next);
         }
         return true;
@@ -322,9 +318,9 @@ private:
     std::vector<Level> levels_;
 };
 
-bool walkFrom(int descriptor, const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
-    OwnedDescriptor start(descriptor);
-    const auto identity = descriptor < 0 ? std::unexpected(PosixError::fromErrno()) : statusOf(start.get(), "");
+bool walkFrom(PosixResult<OwnedDescriptor> start, const std::string& root, const WalkHandlers& handlers,
+              std::size_t threads) {
+    const auto identity = start ? statusOf(start->get(), "") : std::unexpected(start.error());
     if (!identity) {
         if (handlers.onProblem) handlers.onProblem({root, identity.error(), WalkFailure::openDirectory, 0, 0});
         return false;
@@ -351,7 +347,7 @@ bool walkFrom(int descriptor, const std::string& root, const WalkHandlers& handl
         }
         const StopWhenDone stopWhenDone{shared};
         ThreadWalk walk(shared, 0);
-        walk.walk({std::move(start), root, 0, identity->identity});
+        walk.walk({std::move(*start), root, 0, identity->identity});
         while (auto folder = shared.pool.next({})) walk.walk(std::move(*folder));
     }
     return true;
@@ -367,17 +363,12 @@ std::string WalkEntry::path() const {
 }
 
 bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
-    if (root.contains('\0')) {
-        if (handlers.onProblem)
-            handlers.onProblem({root, PosixError::fromCode(EINVAL), WalkFailure::openDirectory, 0, 0});
-        return false;
-    }
-    return walkFrom(::open(root.c_str(), kFolderFlags), root, handlers, threads);
+    return walkFrom(openFolder(root), root, handlers, threads);
 }
 
 bool walkDirectoryTree(int rootDescriptor, const std::string& root, const WalkHandlers& handlers, std::size_t threads) {
     // "." gives a description of its own, so the caller's reading position is never moved.
-    return walkFrom(::openat(rootDescriptor, ".", kFolderFlags), root, handlers, threads);
+    return walkFrom(openFolderBelow(rootDescriptor, "."), root, handlers, threads);
 }
 
 } // namespace vantora

@@ -1,32 +1,18 @@
 #include "file_contents.h"
 
+#include "owned_descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantora {
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
 
 PosixResult<std::string> readFileContents(const std::string& path, std::size_t maxBytes) {
     // Non-blocking only so that opening a fifo returns at once; it changes nothing for files.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(PosixError::fromErrno());
-    const Descriptor file(fd);
+    const OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) return std::unexpected(PosixError::fromErrno());
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return std::unexpected(PosixError::fromErrno());

@@ -23,16 +23,16 @@ void onSignal(int) {
     errno = savedErrno;
 }
 
-std::array<int, 2> makePipe() {
-    std::array<int, 2> ends{};
-    if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
-    return ends;
+PipeEnds makePipe() {
+    PosixResult<PipeEnds> ends = openPipe(O_CLOEXEC | O_NONBLOCK);
+    if (!ends) throw std::runtime_error("pipe2 failed: " + ends.error().description());
+    return std::move(*ends);
 }
 
 } // namespace
 
-TerminationSignals::TerminationSignals() : pipe_(makePipe()), notifier_(pipe_[0], QSocketNotifier::Read) {
-    gWakeDescriptor = pipe_[1];
+TerminationSignals::TerminationSignals() : pipe_(makePipe()), notifier_(pipe_.read.get(), QSocketNotifier::Read) {
+    gWakeDescriptor = pipe_.write.get();
     connect(&notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -44,13 +44,11 @@ TerminationSignals::TerminationSignals() : pipe_(makePipe()), notifier_(pipe_[0]
 TerminationSignals::~TerminationSignals() {
     for (const int number : kSignals) std::signal(number, SIG_DFL);
     gWakeDescriptor = -1;
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
 }
 
 void TerminationSignals::drain() {
     std::array<char, 64> bytes{};
-    while (::read(pipe_[0], bytes.data(), bytes.size()) > 0) {
+    while (::read(pipe_.read.get(), bytes.data(), bytes.size()) > 0) {
     }
     QCoreApplication::quit();
 }

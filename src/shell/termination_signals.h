@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
+
 #include <QObject>
 #include <QSocketNotifier>
-#include <array>
 
 namespace vantora {
 
@@ -20,8 +21,8 @@ public:
 private:
     void drain();
 
-    // The self-pipe: read end, write end.
-    std::array<int, 2> pipe_;
+    // The self-pipe.
+    PipeEnds pipe_;
     QSocketNotifier notifier_;
 };
 

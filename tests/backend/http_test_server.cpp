@@ -15,20 +15,24 @@ namespace vantora::testing {
 namespace {
 
 // A socket bound to 127.0.0.1 and an ephemeral port; the port through `port`.
-int boundLoopbackSocket(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
+OwnedDescriptor boundLoopbackSocket(int& port) {
+    OwnedDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
+    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("bind failed");
-    }
     port = ntohs(address.sin_port);
-    return fd;
+    return socket;
+}
+
+PipeEnds stopPipe() {
+    PosixResult<PipeEnds> ends = openPipe(O_CLOEXEC);
+    if (!ends) throw std::runtime_error("pipe failed");
+    return std::move(*ends);
 }
 
 std::string lowerCased(std::string text) {
@@ -59,20 +63,15 @@ std::optional<std::string> ReceivedRequest::header(const std::string& name) cons
     return found->second;
 }
 
-HttpTestServer::HttpTestServer(ScriptedAnswer answer) : answer_(std::move(answer)) {
-    listener_ = boundLoopbackSocket(port_);
-    if (::listen(listener_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("listen failed");
-    }
+HttpTestServer::HttpTestServer(ScriptedAnswer answer)
+    : answer_(std::move(answer)), listener_(boundLoopbackSocket(port_)), stopPipe_(stopPipe()) {
+    if (::listen(listener_.get(), 16) != 0) throw std::runtime_error("listen failed");
     thread_ = std::thread([this] { serve(); });
 }
 
 HttpTestServer::~HttpTestServer() {
-    ::close(stopPipe_[1]); // the read end becomes readable: every wait ends
+    stopPipe_.write.reset(-1); // the read end becomes readable: every wait ends
     thread_.join();
-    ::close(stopPipe_[0]);
-    ::close(listener_);
 }
 
 std::string HttpTestServer::origin() const {
@@ -95,7 +94,7 @@ bool HttpTestServer::waitForHangUp(std::chrono::milliseconds timeout) const {
 }
 
 bool HttpTestServer::waitReadable(int fd) const {
-    pollfd fds[] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd fds[] = {{fd, POLLIN, 0}, {stopPipe_.read.get(), POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) >= 0) return fds[1].revents == 0;
         if (errno != EINTR) return false;
@@ -103,11 +102,9 @@ bool HttpTestServer::waitReadable(int fd) const {
 }
 
 void HttpTestServer::serve() {
-    while (waitReadable(listener_)) {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        handle(connection);
-        ::close(connection);
+    while (waitReadable(listener_.get())) {
+        const OwnedDescriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (connection.get() >= 0) handle(connection.get());
     }
 }
 
@@ -161,10 +158,6 @@ void HttpTestServer::handle(int connection) {
 }
 
 RefusingPort::RefusingPort() : socket_(boundLoopbackSocket(port_)) {}
-
-RefusingPort::~RefusingPort() {
-    ::close(socket_);
-}
 
 std::string RefusingPort::origin() const {
     return "http://127.0.0.1:" + std::to_string(port_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -55,9 +57,9 @@ private:
     bool waitReadable(int fd) const;
 
     const ScriptedAnswer answer_;
-    int listener_ = -1;
-    int stopPipe_[2] = {-1, -1};
     int port_ = 0;
+    OwnedDescriptor listener_;
+    PipeEnds stopPipe_; // closing the write end stops the server
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<ReceivedRequest> requests_; // guarded by mutex_
@@ -69,15 +71,12 @@ private:
 class RefusingPort {
 public:
     RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
 
     std::string origin() const;
 
 private:
-    int socket_ = -1;
     int port_ = 0;
+    OwnedDescriptor socket_;
 };
 
 } // namespace vantora::testing

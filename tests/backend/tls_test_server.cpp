@@ -54,18 +54,13 @@ TlsTestServer::TlsTestServer(const TempHome& home)
     : certificate_(home.at("certificate.pem")), key_(home.at("key.pem")) {
     makeCertificate(certificate_, key_);
 
-    int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        ::close(input[0]);
-        ::close(input[1]);
-        throw std::runtime_error("pipe failed");
-    }
+    PosixResult<PipeEnds> input = openPipe(O_CLOEXEC);
+    PosixResult<PipeEnds> output = openPipe(O_CLOEXEC);
+    if (!input || !output) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, input->read.get(), STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, output->write.get(), STDOUT_FILENO);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> arguments{"/usr/bin/python3", "-c", serverScript, certificate_, key_};
     std::vector<char*> argv;
@@ -73,15 +68,14 @@ TlsTestServer::TlsTestServer(const TempHome& home)
     argv.push_back(nullptr);
     const int spawned = ::posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    ::close(output[1]);
-    keepAlive_ = input[1];
+    input->read.reset(-1);
+    output->write.reset(-1);
+    keepAlive_ = std::move(input->write);
 
     // The child's first line is its port; end of file before it means it failed to start.
     std::string line;
     char c;
-    while (spawned == 0 && ::read(output[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    ::close(output[0]);
+    while (spawned == 0 && ::read(output->read.get(), &c, 1) == 1 && c != '\n') line.push_back(c);
     if (spawned != 0) child_ = -1;
     if (!line.empty()) port_ = std::stoi(line);
     if (port_ == 0) {
@@ -95,8 +89,7 @@ TlsTestServer::~TlsTestServer() {
 }
 
 void TlsTestServer::stop() {
-    if (keepAlive_ >= 0) ::close(keepAlive_);
-    keepAlive_ = -1;
+    keepAlive_.reset(-1);
     if (child_ > 0) ::waitpid(child_, nullptr, 0);
     child_ = -1;
 }

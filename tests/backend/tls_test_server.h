@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
 #include "support/temp_home.h"
 
 #include <string>
@@ -29,7 +30,7 @@ private:
     std::string certificate_;
     std::string key_;
     pid_t child_ = -1;
-    int keepAlive_ = -1; // the child's standard input
+    OwnedDescriptor keepAlive_{-1}; // the child's standard input
     int port_ = 0;
 };
 

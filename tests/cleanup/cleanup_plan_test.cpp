@@ -1,5 +1,6 @@
 #include "cleanup/cleanup_plan.h"
 #include "descriptor_check.h"
+#include "platform/owned_descriptor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,10 +57,9 @@ std::string makeSocket(const testing::TempHome& home, const std::string& relativ
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::close(fd);
-    if (bound != 0) throw std::runtime_error("cannot bind " + path);
+    const OwnedDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot bind " + path);
     return path;
 }
 

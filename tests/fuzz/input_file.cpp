@@ -16,18 +16,14 @@ namespace {
 } // namespace
 
 InputFile::InputFile() : descriptor_(::memfd_create("fuzz-input", MFD_CLOEXEC)) {
-    if (descriptor_ < 0) fail("memfd_create");
-    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-}
-
-InputFile::~InputFile() {
-    ::close(descriptor_);
+    if (descriptor_.get() < 0) fail("memfd_create");
+    path_ = "/proc/self/fd/" + std::to_string(descriptor_.get());
 }
 
 const std::string& InputFile::write(std::string_view data) {
-    if (::ftruncate(descriptor_, 0) != 0) fail("ftruncate");
+    if (::ftruncate(descriptor_.get(), 0) != 0) fail("ftruncate");
     for (std::size_t written = 0; written < data.size();) {
-        const ssize_t count = ::pwrite(descriptor_, data.data() + written, data.size() - written, off_t(written));
+        const ssize_t count = ::pwrite(descriptor_.get(), data.data() + written, data.size() - written, off_t(written));
         if (count < 0) fail("pwrite");
         written += std::size_t(count);
     }

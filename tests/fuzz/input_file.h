@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,15 +12,12 @@ namespace vantora::fuzz {
 class InputFile {
 public:
     InputFile();
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
 
     // Replaces the contents with `data`; returns the path to open.
     const std::string& write(std::string_view data);
 
 private:
-    int descriptor_;
+    OwnedDescriptor descriptor_;
     std::string path_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/directory_walk.h"
+#include "platform/folder_identity.h"
 #include "support/bind_mount.h"
 #include "support/descriptor_limit.h"
 #include "support/temp_home.h"
@@ -180,18 +181,17 @@ TEST_F(DirectoryWalk, RefusesARootThatIsALinkMissingOrHoldsANul) {
 TEST_F(DirectoryWalk, FromAnOpenFolderListsThatFolderEvenAfterItsPathWasSwapped) {
     home.makeFile("root/pinned.bin", 1);
     home.makeFile("other/impostor.bin", 1);
-    const int pinned = ::open(home.at("root").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(pinned, 0);
+    const PosixResult<OwnedDescriptor> pinned = openFolder(home.at("root"));
+    ASSERT_TRUE(pinned);
     std::filesystem::rename(home.at("root"), home.at("moved"));
     std::filesystem::rename(home.at("other"), home.at("root"));
 
     for (int round = 0; round < 2; ++round) { // the pinned descriptor's own position is left alone
         Recorder recorder(home.at("root"));
-        EXPECT_TRUE(walkDirectoryTree(pinned, home.at("root"), recorder.handlers(), 2));
+        EXPECT_TRUE(walkDirectoryTree(pinned->get(), home.at("root"), recorder.handlers(), 2));
         EXPECT_EQ(recorder.seen().order, std::vector<std::string>{"pinned.bin"});
         EXPECT_TRUE(recorder.seen().problems.empty());
     }
-    ::close(pinned);
 }
 
 TEST_F(DirectoryWalk, ATreeFarDeeperThanTheDescriptorLimitIsWalkedWhole) {

@@ -1,5 +1,7 @@
 #include "temp_home.h"
 
+#include "platform/folder_identity.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,33 +49,25 @@ std::string TempHome::makeDir(const std::string& relative) const {
 std::string TempHome::makeFile(const std::string& relative, std::uint64_t logicalSize) const {
     const auto full = at(relative);
     fs::create_directories(fs::path(full).parent_path());
-    const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + full);
-    const int truncated = ::ftruncate(fd, static_cast<off_t>(logicalSize)); // sparse: no blocks written
-    ::close(fd);
-    if (truncated != 0) throw std::runtime_error("cannot size " + full);
+    const OwnedDescriptor file(::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) throw std::runtime_error("cannot create " + full);
+    // Sparse: no blocks written.
+    if (::ftruncate(file.get(), static_cast<off_t>(logicalSize)) != 0) throw std::runtime_error("cannot size " + full);
     return full;
 }
 
 void TempHome::makeChain(const std::string& relative, std::size_t levels, const std::string& name,
                          std::uint64_t fileBytes) const {
-    int folder = ::open(makeDir(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (std::size_t level = 0; level < levels && folder >= 0; ++level) {
-        const bool made = ::mkdirat(folder, name.c_str(), 0755) == 0;
-        const int child = made ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-        ::close(folder);
-        folder = child;
-        if (folder < 0) break;
-        const int file = ::openat(folder, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool sized = file >= 0 && ::ftruncate(file, static_cast<off_t>(fileBytes)) == 0;
-        if (file >= 0) ::close(file);
-        if (!sized) {
-            ::close(folder);
-            folder = -1;
-        }
+    const std::runtime_error failure("cannot build the chain below " + at(relative));
+    PosixResult<OwnedDescriptor> folder = openFolder(makeDir(relative));
+    for (std::size_t level = 0; level < levels && folder; ++level) {
+        if (::mkdirat(folder->get(), name.c_str(), 0755) != 0) throw failure;
+        folder = openFolderBelow(folder->get(), name);
+        if (!folder) break;
+        const OwnedDescriptor file(::openat(folder->get(), "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (file.get() < 0 || ::ftruncate(file.get(), static_cast<off_t>(fileBytes)) != 0) throw failure;
     }
-    if (folder < 0) throw std::runtime_error("cannot build the chain below " + at(relative));
-    ::close(folder);
+    if (!folder) throw failure;
 }
 
 std::string TempHome::writeFile(const std::string& relative, const std::string& contents) const {
