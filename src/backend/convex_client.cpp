@@ -1,19 +1,8 @@
 #include "convex_client.h"
 
+#include "platform/utf8_text.h"
+
 namespace vantora {
-namespace {
-
-// nlohmann/json's writer refuses text that is not strict UTF-8; that is the check wanted here.
-bool isValidUtf8(const std::string& text) {
-    try {
-        (void)nlohmann::json(text).dump();
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
-}
-
-} // namespace
 
 ConvexClient::ConvexClient(MainQueue& mainQueue, HttpTransferOptions options)
     : mainQueue_(mainQueue), transfers_(std::move(options)) {}

@@ -5,8 +5,8 @@
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
 #include "cli/printable_text.h"
-#include "inventory/lower_cased.h"
 #include "inventory/unique_cache_items.h"
+#include "platform/lower_cased.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>

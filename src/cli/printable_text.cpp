@@ -1,6 +1,6 @@
 #include "cli/printable_text.h"
 
-#include "inventory/utf8_text.h"
+#include "platform/utf8_text.h"
 
 #include <cstdio>
 

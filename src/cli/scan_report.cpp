@@ -1,7 +1,7 @@
 #include "cli/scan_report.h"
 
 #include "cli/printable_text.h"
-#include "inventory/lower_cased.h"
+#include "platform/lower_cased.h"
 #include "views/cache_size_text.h"
 #include "views/view_logic.h"
 

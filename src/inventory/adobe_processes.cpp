@@ -1,9 +1,9 @@
 #include "adobe_processes.h"
 
-#include "inventory/utf8_text.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
 #include "platform/log.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 #include <array>

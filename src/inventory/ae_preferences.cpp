@@ -1,10 +1,10 @@
 #include "ae_preferences.h"
 
-#include "inventory/lower_cased.h"
-#include "inventory/utf8_text.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
+#include "platform/lower_cased.h"
 #include "platform/path_text.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "inventory/ae_preferences.h"
 #include "inventory/directory_size.h"
-#include "inventory/lower_cased.h"
 #include "inventory/unique_cache_items.h"
 #include "platform/directory_walk.h"
+#include "platform/lower_cased.h"
 
 #include <algorithm>
 

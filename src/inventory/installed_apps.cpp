@@ -1,7 +1,7 @@
 #include "installed_apps.h"
 
-#include "inventory/lower_cased.h"
 #include "platform/directory_walk.h"
+#include "platform/lower_cased.h"
 
 #include <set>
 

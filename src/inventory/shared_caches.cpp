@@ -1,10 +1,10 @@
 #include "shared_caches.h"
 
 #include "inventory/directory_size.h"
-#include "inventory/lower_cased.h"
 #include "inventory/unique_cache_items.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
+#include "platform/lower_cased.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "views/view_logic.h"
 
-#include "inventory/lower_cased.h"
+#include "platform/lower_cased.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "backend/http_test_server.h"
-#include "inventory/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "support/process_launcher.h"
 #include "support/temp_home.h"
 

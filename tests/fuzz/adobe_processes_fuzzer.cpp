@@ -2,7 +2,7 @@
 // the resident size scales with the page size.
 #include "fuzz_check.h"
 #include "inventory/adobe_processes.h"
-#include "inventory/utf8_text.h"
+#include "platform/utf8_text.h"
 
 #include <cstddef>
 #include <cstdint>

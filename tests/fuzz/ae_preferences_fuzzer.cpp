@@ -2,7 +2,7 @@
 #include "fuzz_check.h"
 #include "input_file.h"
 #include "inventory/ae_preferences.h"
-#include "inventory/utf8_text.h"
+#include "platform/utf8_text.h"
 
 #include <bit>
 #include <cstddef>
