@@ -7,6 +7,7 @@
 #include "shell/tray_icon_image.h"
 #include "shell/x11_desktop.h"
 #include "vantora_version.h"
+#include "views/qt/theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,7 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::setupPanel() {
     const auto style = hasTray_ ? PanelWindow::Style::floating : PanelWindow::Style::ordinaryWindow;
-    panel_ = std::make_unique<PanelWindow>(style, QSizeF(panelWidth_, panelHeight_));
+    panel_ = std::make_unique<PanelWindow>(style, Theme::panelSize());
     environment_.loadPanelContent(*panel_, [this] { quitClicked(); });
     connect(panel_.get(), &PanelWindow::closedByWindowSystem, this, [this] {
         // Only the ordinary window has a close button; a window manager closing the floating
@@ -143,7 +144,7 @@ void AppDelegate::openPanel() {
     const QScreen* screen = QGuiApplication::screenAt(anchor.center().toPoint());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const TrayEdge edge = trayEdge(anchor, topLevelWindowAt(anchor.center(), *screen), screen->geometry());
-    panel_->showAt(panelOrigin(anchor, edge, QSizeF(panelWidth_, panelHeight_), screen->availableGeometry()));
+    panel_->showAt(panelOrigin(anchor, edge, Theme::panelSize(), screen->availableGeometry()));
     cacheManager_->startRefreshing();
 }
 

@@ -68,8 +68,6 @@ private:
     std::unique_ptr<MouseDownMonitor> eventMonitor_;
     std::shared_ptr<CacheManager> cacheManager_;
     UpdaterController updaterController_;
-    const double panelWidth_ = 318;
-    const double panelHeight_ = 380;
     ShellEnvironment environment_;
     bool hasTray_ = false;
 };

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Vantora
 
-// The panel's one root view, 318 × 380: the summary header, a divider, the list of rows, a
+// The panel's one root view, of the theme's panel size: the summary header, a divider, the list of rows, a
 // flexible space, the status area and the footer. It asks for a scan each time it appears.
 PanelBackground {
     id: root
@@ -11,8 +11,8 @@ PanelBackground {
     required property PanelModel model
     readonly property bool isShown: Window.window !== null && Window.window.visible
 
-    width: 318
-    height: 380
+    width: Theme.panelSize.width
+    height: Theme.panelSize.height
 
     onIsShownChanged: if (isShown) model.refresh()
     Component.onCompleted: if (isShown) model.refresh()

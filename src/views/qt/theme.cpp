@@ -31,5 +31,8 @@ QColor Theme::strokeColor() {
 QColor Theme::successGreen() {
     return toQColor(palette::successGreen);
 }
+QSizeF Theme::panelSize() {
+    return {318, 380};
+}
 
 } // namespace vantora

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QObject>
+#include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
 namespace vantora {
 
-// The palette for QML, so that the views name the same colours as the C++ view logic.
+// The palette and the panel's size for QML, so that the views name the same colours as the C++
+// view logic and take the size that the shell places on screen.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +22,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor hoverRowBg READ hoverRowBg CONSTANT)
     Q_PROPERTY(QColor strokeColor READ strokeColor CONSTANT)
     Q_PROPERTY(QColor successGreen READ successGreen CONSTANT)
+    Q_PROPERTY(QSizeF panelSize READ panelSize CONSTANT)
 
 public:
     using QObject::QObject;
@@ -33,6 +36,8 @@ public:
     static QColor hoverRowBg();
     static QColor strokeColor();
     static QColor successGreen();
+    // In device-independent pixels.
+    static QSizeF panelSize();
 };
 
 } // namespace vantora
