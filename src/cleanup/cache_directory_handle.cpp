@@ -57,18 +57,6 @@ PosixResult<std::shared_ptr<const CacheDirectoryHandle>> CacheDirectoryHandle::o
     return std::shared_ptr<const CacheDirectoryHandle>(new CacheDirectoryHandle(std::move(*opened)));
 }
 
-PosixResult<std::vector<std::string_view>> CacheDirectoryHandle::components(std::string_view relative) {
-    if (!isWalkable(relative)) return std::unexpected(PosixError::fromCode(EINVAL));
-    std::vector<std::string_view> names;
-    std::size_t start = 0;
-    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
-        names.push_back(relative.substr(start, slash - start));
-        start = slash + 1;
-    }
-    names.push_back(relative.substr(start));
-    return names;
-}
-
 template <typename Action>
 auto CacheDirectoryHandle::withParent(std::string_view relative, Action&& action) const
     -> std::invoke_result_t<Action&, int, const char*> {

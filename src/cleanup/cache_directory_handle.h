@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace vantora {
 
@@ -32,9 +31,6 @@ public:
 
     // Removes one empty folder; a folder that still holds entries stays and is not an error.
     PosixResult<void> removeEmptyDirectory(std::string_view relative) const;
-
-    // The names to walk; refuses empty, ".", ".." and empty pieces with EINVAL.
-    static PosixResult<std::vector<std::string_view>> components(std::string_view relative);
 
     int descriptor() const { return descriptor_.get(); }
 

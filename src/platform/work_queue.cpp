@@ -4,10 +4,10 @@
 
 namespace vantora {
 
-WorkQueue::WorkQueue(std::string label) : label_(std::move(label)) {
+WorkQueue::WorkQueue(const std::string& label) {
     thread_ = std::thread([state = state_] { drain(state); });
     // Thread names are limited to 15 characters; keep the end, which says what the queue does.
-    const std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+    const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
     ::pthread_setname_np(thread_.native_handle(), name.c_str());
 }
 

@@ -15,7 +15,8 @@ namespace vantora {
 // the thread (or, when the last task itself destroys the queue, lets the thread end alone).
 class WorkQueue {
 public:
-    explicit WorkQueue(std::string label);
+    // `label` names the thread, for debuggers and process listings.
+    explicit WorkQueue(const std::string& label);
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
@@ -24,7 +25,6 @@ public:
     // Drops the waiting tasks and returns once the running one, if any, has finished. Never
     // called from the queue's own thread.
     void cancelPendingAndWait();
-    const std::string& label() const { return label_; }
 
 private:
     struct State {
@@ -37,7 +37,6 @@ private:
     };
     static void drain(const std::shared_ptr<State>& state);
 
-    std::string label_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;
 };

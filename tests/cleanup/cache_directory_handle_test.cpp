@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 
 namespace vantora {
 namespace {
@@ -19,6 +20,14 @@ bool exists(const std::string& path) {
     return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
 }
 
+// Every entry below `folder`, links not followed, as paths relative to it.
+std::set<std::string> entriesBelow(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        entries.insert(fs::relative(entry.path(), folder).string());
+    return entries;
+}
+
 class CacheDirectoryHandleTest : public testing::DescriptorCheckedTest {
 protected:
     std::shared_ptr<const CacheDirectoryHandle> openRoot(const std::string& root) {
@@ -28,26 +37,46 @@ protected:
     }
 };
 
-TEST(CacheDirectoryHandleComponents, RefusesEveryPathThatIsNotPlainNamesBelowTheRoot) {
-    for (const std::string_view relative : {""sv, "/"sv, "/a"sv, "a/"sv, "a//b"sv, "."sv, ".."sv, "./a"sv, "a/."sv,
-                                            "a/./b"sv, "../a"sv, "a/.."sv, "a/../b"sv, "..\0/b"sv, "a\0b"sv}) {
-        const auto names = CacheDirectoryHandle::components(relative);
-        ASSERT_FALSE(names.has_value()) << relative;
-        EXPECT_EQ(names.error().code, EINVAL) << relative;
+TEST_F(CacheDirectoryHandleTest, RefusesEveryPathThatIsNotPlainNamesBelowTheRootAndTouchesNothing) {
+    // Wherever a refused path could land if the system resolved it, something removable waits.
+    home.makeDir("root/a/b");
+    home.makeFile("root/b");
+    home.makeFile("a");
+    home.makeDir("b");
+    const auto handle = openRoot(home.at("root"));
+    ASSERT_TRUE(handle);
+    const std::set<std::string> before = entriesBelow(home.path());
+
+    for (const std::string_view relative :
+         {""sv, "/"sv, "/a"sv, "a/"sv, "a//b"sv, "."sv, ".."sv, "./a"sv, "a/."sv, "a/./b"sv, "../a"sv, "../b"sv,
+          "a/.."sv, "a/../b"sv, "..\0/b"sv, "a\0b"sv, "a/b\0"sv}) {
+        const auto file = handle->removeFile(relative);
+        ASSERT_FALSE(file.has_value()) << relative;
+        EXPECT_EQ(file.error().code, EINVAL) << relative;
+        const auto folder = handle->removeEmptyDirectory(relative);
+        ASSERT_FALSE(folder.has_value()) << relative;
+        EXPECT_EQ(folder.error().code, EINVAL) << relative;
     }
+    EXPECT_EQ(entriesBelow(home.path()), before);
 }
 
-TEST(CacheDirectoryHandleComponents, SplitsPlainNamesInOrder) {
-    const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> cases{
-        {"a", {"a"}},
-        {".hidden/...", {".hidden", "..."}},
-        {"a b/..c/d.", {"a b", "..c", "d."}},
-    };
-    for (const auto& [relative, expected] : cases) {
-        const auto names = CacheDirectoryHandle::components(relative);
-        ASSERT_TRUE(names.has_value()) << relative;
-        EXPECT_EQ(*names, expected) << relative;
+TEST_F(CacheDirectoryHandleTest, TakesNamesMadeOfDotsAndSpacesAsTheyAre) {
+    home.makeFile("root/.hidden/...", 1);
+    home.makeFile("root/a b/..c/d.", 2);
+    home.makeFile("root/.../x", 3);
+    const auto handle = openRoot(home.at("root"));
+    ASSERT_TRUE(handle);
+
+    for (const auto& [relative, bytes] :
+         std::vector<std::pair<std::string, std::uint64_t>>{{".hidden/...", 1}, {"a b/..c/d.", 2}, {".../x", 3}}) {
+        EXPECT_EQ(handle->removeFile(relative), bytes) << relative;
+        EXPECT_FALSE(exists(home.at("root/" + relative))) << relative;
     }
+    for (const std::string folder : {".hidden", "a b/..c", "a b", "..."}) {
+        EXPECT_TRUE(handle->removeEmptyDirectory(folder).has_value()) << folder;
+        EXPECT_FALSE(exists(home.at("root/" + folder))) << folder;
+    }
+    EXPECT_EQ(entriesBelow(home.at("root")), std::set<std::string>{});
 }
 
 TEST_F(CacheDirectoryHandleTest, RefusesARootThatIsALinkAFileMissingOrHoldsANul) {

@@ -143,8 +143,6 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     std::vector<std::pair<std::string, std::uint64_t>> expectedCalls;
     std::uint64_t reportedBytes = 0;
     for (const PlannedFile& file : plan.files) {
-        EXPECT_TRUE(CacheDirectoryHandle::components(plan.relativePathOf(file)).has_value())
-            << plan.relativePathOf(file);
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(plan.pathOf(file))))
             expectedCalls.emplace_back(plan.pathOf(file), file.bytes);
     }
@@ -152,6 +150,14 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     EXPECT_THAT(run.progressCalls, UnorderedElementsAreArray(expectedCalls));
     EXPECT_EQ(reportedBytes, plan.bytes);
     EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.relativePathOf(plan.files.front())));
+
+    // Clearing goes by these relative paths: the handle takes each one, the folders deepest first.
+    for (const PlannedFile& file : plan.files)
+        EXPECT_EQ(plan.directoryHandle->removeFile(plan.relativePathOf(file)), file.bytes) << plan.relativePathOf(file);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        EXPECT_TRUE(plan.directoryHandle->removeEmptyDirectory(*folder).has_value()) << *folder;
+    EXPECT_TRUE(std::filesystem::is_empty(home.at("root")));
+    EXPECT_TRUE(std::filesystem::exists(home.at("outside/target.bin")));
 }
 
 TEST_F(CleanupPlanTest, AWideTreeSharedBetweenThreadsListsEveryFolderAfterItsParent) {

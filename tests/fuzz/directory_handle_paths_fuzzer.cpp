@@ -52,18 +52,6 @@ private:
     std::shared_ptr<const vantora::CacheDirectoryHandle> handle_;
 };
 
-void checkComponents(std::string_view relative) {
-    const auto names = vantora::CacheDirectoryHandle::components(relative);
-    FUZZ_CHECK(names.has_value() == isOrdinaryPath(relative));
-    if (!names) return;
-    std::string rejoined;
-    for (std::size_t i = 0; i < names->size(); ++i) {
-        FUZZ_CHECK(isOrdinaryName((*names)[i]));
-        rejoined.append(i > 0 ? "/" : "").append((*names)[i]);
-    }
-    FUZZ_CHECK(rejoined == relative);
-}
-
 // A removal refuses any other path before it touches anything (EINVAL); an ordinary one walks
 // into the empty root and finds nothing there to remove.
 void checkRemovals(const vantora::CacheDirectoryHandle& handle, std::string_view relative) {
@@ -80,7 +68,6 @@ void checkRemovals(const vantora::CacheDirectoryHandle& handle, std::string_view
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const FuzzRoot root;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    checkComponents(input);
     checkRemovals(root.handle(), input);
     return 0;
 }
