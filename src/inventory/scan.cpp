@@ -129,7 +129,7 @@ CacheManager::ScanResult CacheManager::runScan(const std::shared_ptr<CacheScanCa
     // Folders no longer found are let go only after a whole scan.
     if (!token->isCancelled()) sizes_.endScan();
     keepEachFolderOnce(result.apps, result.sharedCaches);
-    result.memory = getSystemMemory();
+    result.memory = getSystemMemory(environment_.procRoot);
     result.warnings = context.warnings();
     return result;
 }

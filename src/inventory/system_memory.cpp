@@ -3,14 +3,13 @@
 #include "platform/memory_info.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vantora {
 
-SystemMemoryInfo getSystemMemory() {
-    return systemMemoryFrom(physicalMemoryBytes(), usedMemoryBytes());
-}
-
-SystemMemoryInfo systemMemoryFrom(std::uint64_t total, std::optional<std::uint64_t> used) {
+SystemMemoryInfo getSystemMemory(const std::string& procRoot) {
+    const std::uint64_t total = physicalMemoryBytes();
+    const std::optional<std::uint64_t> used = usedMemoryBytes(procRoot);
     // Without the counters nothing is known of used or free memory; both stay 0.
     if (!used) return {total, 0, 0};
     // The counters can add up to more than the physical size; free memory then is none.

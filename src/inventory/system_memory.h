@@ -2,16 +2,13 @@
 
 #include "inventory/cache_records.h"
 
-#include <cstdint>
-#include <optional>
+#include <string>
 
 namespace vantora {
 
-SystemMemoryInfo getSystemMemory();
-
-// The snapshot from the physical size and the used figure (absent when unavailable); free
-// memory never goes below 0.
-SystemMemoryInfo systemMemoryFrom(std::uint64_t total, std::optional<std::uint64_t> used);
+// The physical size, and the memory in use and free by meminfo in `procRoot` (the system's is
+// "/proc"): both 0 when its figures are unavailable, and free memory never below 0.
+SystemMemoryInfo getSystemMemory(const std::string& procRoot);
 
 // Physical memory in gigabytes (bytes × 2^-30).
 double physicalMemoryGB();

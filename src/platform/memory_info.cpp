@@ -1,8 +1,8 @@
 #include "memory_info.h"
 
+#include "file_contents.h"
+
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace vantora {
@@ -42,12 +42,11 @@ std::optional<std::uint64_t> usedMemoryBytesFromMeminfo(std::string_view meminfo
     return (*active + *unevictable + zswap) * 1024;
 }
 
-std::optional<std::uint64_t> usedMemoryBytes() {
-    std::ifstream file("/proc/meminfo");
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return usedMemoryBytesFromMeminfo(text.str());
+std::optional<std::uint64_t> usedMemoryBytes(const std::string& procRoot) {
+    // A few kilobytes on any kernel; anything far larger is not meminfo.
+    const auto text = readFileContents(procRoot + "/meminfo", 1 << 20);
+    if (!text) return std::nullopt;
+    return usedMemoryBytesFromMeminfo(*text);
 }
 
 } // namespace vantora

@@ -216,6 +216,8 @@ public:
         changed_.notify_all();
     }
     long exchanges() const { return exchanges_.load(); }
+    // The error of the last exchange that failed, 0 while none has.
+    int lastFailure() const { return lastFailure_.load(); }
 
 private:
     void run() {
@@ -226,7 +228,10 @@ private:
             swapping_ = true;
             hold.unlock();
             // Fails harmlessly once a removal has taken one of the two names away.
-            if (::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0) ++exchanges_;
+            if (::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0)
+                ++exchanges_;
+            else
+                lastFailure_ = errno;
             std::this_thread::yield();
             hold.lock();
             swapping_ = false;
@@ -242,6 +247,7 @@ private:
     bool swapping_ = false; // guarded by lock_
     bool stopping_ = false; // guarded by lock_
     std::atomic<long> exchanges_{0};
+    std::atomic<int> lastFailure_{0};
     std::thread thread_;
 };
 
@@ -288,6 +294,9 @@ void clearWhileAttacked(const testing::TempHome& home, const FileRemover& remove
     }
     attacker.pause();
     std::printf("attacker exchanges: %ld, failed removals: %zu\n", attacker.exchanges(), failures);
+    // Without a single exchange nothing was attacked, and the rounds above prove nothing.
+    EXPECT_GT(attacker.exchanges(), 0) << "renameat2(RENAME_EXCHANGE) never succeeded here: "
+                                       << PosixError::fromCode(attacker.lastFailure()).description();
 }
 
 TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace vantora {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(VantoraCommand, ClearJsonCarriesTheFinalProgress) {
     EXPECT_TRUE(json["purgeErrors"].empty());
 }
 
-TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
+TEST_F(VantoraCommand, ExitStatusTellsUsageErrorsFromSuccess) {
     const struct {
         const char* arguments;
         int status;
@@ -139,8 +140,10 @@ TEST_F(VantoraCommand, ExitStatusTellsProblemsAndUsageErrors) {
         {"clear --app audition", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(vantora(home, c.arguments).status, c.status) << c.arguments;
+}
 
-    if (!testing::permissionsAreEnforced()) return;
+TEST_F(VantoraCommand, AFileThatCannotBeRemovedIsNamedAndExitsWithOne) {
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
     home.setMode("Library/Caches/Adobe/Photoshop", 0555);
     const Outcome run = vantora(home, "clear --app Photoshop");
     EXPECT_EQ(run.status, 1);
@@ -176,34 +179,30 @@ TEST_F(VantoraCommand, ReportsEachKindOfClearToTheBackendLikeThePanel) {
     }
 }
 
-TEST_F(VantoraCommand, AFailedReportLeavesTheClearsResultAlone) {
-    testing::RefusingPort refusing;
-    home.writeFile(".config/vantora/settings.json",
-                   R"({"backendBaseURL": ")" + refusing.origin() + R"(", "userId": "user-7"})");
-    const Outcome run = vantora(home, "clear --app Photoshop");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
-}
-
-TEST_F(VantoraCommand, ASettingsFileThatCannotBeReadLeavesTheClearsResultAlone) {
-    home.writeFile(".config/vantora/settings.json", R"({"n": 1e999, "userId": "user-7"})");
-    const Outcome run = vantora(home, "clear --app Photoshop");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
-}
-
-TEST_F(VantoraCommand, AHugeOrMissingAnswerToTheReportEndsTheClearWithinItsWait) {
+TEST_F(VantoraCommand, AReportThatFailsInAnyWayLeavesTheClearsResultAlone) {
     using namespace std::chrono_literals;
-    const testing::ScriptedAnswer answers[] = {
-        {.status = 200, .body = std::string(100 * kMB, '['), .neverAnswer = false},
-        {.status = 200, .body = {}, .neverAnswer = true},
+    struct Case {
+        const char* name;
+        std::optional<testing::ScriptedAnswer> answer; // a backend answering so; nothing: none listens
+        std::optional<std::string> settings;           // in place of settings that name the backend
     };
-    for (const auto& answer : answers) {
-        SCOPED_TRACE(answer.neverAnswer ? "never answers" : "answers 100 MB");
+    const Case cases[] = {
+        {"connection refused", std::nullopt, std::nullopt},
+        {"settings unreadable", std::nullopt, R"({"n": 1e999, "userId": "user-7"})"},
+        {"answers 100 MB",
+         testing::ScriptedAnswer{.status = 200, .body = std::string(100 * kMB, '['), .neverAnswer = false},
+         std::nullopt},
+        {"never answers", testing::ScriptedAnswer{.status = 200, .body = {}, .neverAnswer = true}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         home.makeFile("Library/Caches/Adobe/Photoshop/p.bin", 2 * kMB);
-        testing::HttpTestServer server(answer);
+        const testing::RefusingPort refusing;
+        std::optional<testing::HttpTestServer> server;
+        if (c.answer) server.emplace(*c.answer);
+        const std::string origin = server ? server->origin() : refusing.origin();
         home.writeFile(".config/vantora/settings.json",
-                       R"({"backendBaseURL": ")" + server.origin() + R"(", "userId": "user-7"})");
+                       c.settings.value_or(R"({"backendBaseURL": ")" + origin + R"(", "userId": "user-7"})"));
 
         const auto start = std::chrono::steady_clock::now();
         const Outcome run = vantora(home, "clear --app Photoshop");
@@ -211,7 +210,9 @@ TEST_F(VantoraCommand, AHugeOrMissingAnswerToTheReportEndsTheClearWithinItsWait)
 
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "Removed 2.0 MB \u00b7 1 file\nVerified 0 B remaining\n");
-        EXPECT_EQ(server.requests().size(), 1u) << "the report was sent";
+        if (server) {
+            EXPECT_EQ(server->requests().size(), 1u) << "the report was sent";
+        }
         // The command waits five seconds for its report; only a wait without end exceeds this.
         EXPECT_LT(elapsed, 30s);
     }

@@ -1,32 +1,50 @@
 #include "inventory/system_memory.h"
 #include "platform/memory_info.h"
+#include "support/temp_home.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace vantora {
 namespace {
 
-TEST(SystemMemory, FreeIsTotalLessUsedAndNeverBelowZero) {
-    constexpr std::uint64_t gib = 1ull << 30;
+TEST(SystemMemory, TakesThePhysicalSizeAndTheFiguresOfMeminfoUnderTheProcFolder) {
+    const std::uint64_t total = physicalMemoryBytes();
+    ASSERT_GT(total, 0u);
+    const std::uint64_t beyondTotalKB = total / 1024 + 1;
     struct Case {
-        std::uint64_t total;
-        std::optional<std::uint64_t> used;
+        const char* name;
+        std::optional<std::string> meminfo; // nothing: no meminfo at all
         SystemMemoryInfo expected;
-    } cases[] = {
-        {16 * gib, 4 * gib, {16 * gib, 4 * gib, 12 * gib}},
-        {8 * gib, 8 * gib, {8 * gib, 8 * gib, 0}},
-        {8 * gib, 10 * gib, {8 * gib, 10 * gib, 0}},
-        {8 * gib, std::nullopt, {8 * gib, 0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(systemMemoryFrom(c.total, c.used), c.expected) << c.total;
+    const Case cases[] = {
+        {"active, unevictable and zswap",
+         "MemTotal: 1 kB\nActive:    300 kB\nActive(anon): 9 kB\nUnevictable: 20 kB\nZswap: 4 kB\n",
+         {total, 324 * 1024, total - 324 * 1024}},
+        {"more in use than the physical size",
+         "Active: " + std::to_string(beyondTotalKB) + " kB\nUnevictable: 0 kB\n",
+         {total, beyondTotalKB * 1024, 0}},
+        {"figures missing", "MemTotal: 1 kB\nActive: 300 kB\n", {total, 0, 0}},
+        {"not numbers", "Active: many kB\nUnevictable: 0 kB\n", {total, 0, 0}},
+        {"no meminfo", std::nullopt, {total, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        testing::TempHome proc;
+        if (c.meminfo) proc.writeFile("meminfo", *c.meminfo);
+        EXPECT_EQ(getSystemMemory(proc.path()), c.expected) << c.name;
+    }
+
+    testing::TempHome proc;
+    proc.makeFifo("meminfo"); // never read, so never waited on
+    EXPECT_EQ(getSystemMemory(proc.path()), (SystemMemoryInfo{total, 0, 0}));
 }
 
-TEST(SystemMemory, TheSnapshotAndGigabytesComeFromThePhysicalSize) {
-    const SystemMemoryInfo memory = getSystemMemory();
+TEST(SystemMemory, ReadsTheSystemsOwnFigures) {
+    const SystemMemoryInfo memory = getSystemMemory("/proc");
     EXPECT_EQ(memory.totalRAM, physicalMemoryBytes());
-    EXPECT_EQ(memory.usedRAM + memory.freeRAM, std::max(memory.totalRAM, memory.usedRAM));
-    EXPECT_EQ(std::ldexp(physicalMemoryGB(), 30), static_cast<double>(physicalMemoryBytes()));
+    EXPECT_GT(memory.usedRAM, 0u);
+    EXPECT_LT(memory.usedRAM, memory.totalRAM);
 }
 
 } // namespace
