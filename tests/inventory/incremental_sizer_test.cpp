@@ -177,6 +177,10 @@ TEST(IncrementalSizer, SilentScansAgreeWithTheFullMeasureAfterEveryChange) {
               h.makeFile("cache/a/b/c/d/later.bin", 8);
               h.setMode("cache/a/b/c", 0400);
           }}},
+        {"a folder named with odd bytes, filled, then made unreadable",
+         {[](auto& h) { h.makeFile("cache/a/\x01\xff name\n/f.bin", 3); },
+          [](auto& h) { h.makeFile("cache/a/\x01\xff name\n/g.bin", 4); },
+          [](auto& h) { h.setMode("cache/a/\x01\xff name\n", 0); }}},
         {"the cache replaced by a link", {[](auto& h) {
              renamed(h.at("cache"), h.at("old"));
              h.makeSymlink("cache", h.at("old"));
