@@ -246,7 +246,9 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
     Root& root = *owned;
     root.measuredThisScan = true;
     readChanges();
-    if (mounts_.changedSinceLastCheck()) distrustAll("the mounted file systems changed");
+    // Mounts come and go on any desktop (removable media, sandboxes): re-measuring then is
+    // ordinary work, not worth a log line.
+    if (mounts_.changedSinceLastCheck()) distrustAll(nullptr);
 
     const auto folder = openFolder(path);
     if (!folder) {
@@ -411,7 +413,7 @@ void IncrementalSizer::markStale(Folder& folder) {
 }
 
 void IncrementalSizer::distrust(Root& root, const char* reason) {
-    if (root.top) logOnce(reason);
+    if (root.top && reason != nullptr) logOnce(reason);
     root.distrusted = true;
 }
 

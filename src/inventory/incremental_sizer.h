@@ -48,6 +48,7 @@ private:
 
     void readChanges();
     void markStale(Folder& folder);
+    // Measures the folder whole next time, with a log line once per `reason` (none for null).
     void distrust(Root& root, const char* reason);
     void distrustAll(const char* reason);
     std::uint64_t measureWhole(ScanContext& context, Root& root, const std::string& path, int descriptor);
