@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cleanup/cleanup_progress.h"
+#include "model/cleanup_progress.h"
 
 #include <string>
 

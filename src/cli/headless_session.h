@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 #include "platform/blocking_run_loop.h"
 #include "platform/signal_waiter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

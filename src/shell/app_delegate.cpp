@@ -1,6 +1,6 @@
 #include "app_delegate.h"
 
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 #include "platform/log.h"
 #include "shell/outside_click.h"
 #include "shell/panel_placement.h"

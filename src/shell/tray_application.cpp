@@ -3,7 +3,7 @@
 #include "backend/convex_client.h"
 #include "backend/purge_reporter.h"
 #include "backend/settings.h"
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 #include "shell/app_delegate.h"
 #include "shell/termination_signals.h"
 #include "vantora_version.h"

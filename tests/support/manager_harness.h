@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 #include "platform/manual_main_queue.h"
 #include "support/fake_proc_tree.h"
 #include "support/temp_home.h"

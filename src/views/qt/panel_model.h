@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 #include "views/qt/panel_rows_model.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "cleanup/cleanup_progress.h"
+#include "model/cleanup_progress.h"
 
 #include <array>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "inventory/ae_preferences.h"
 #include "inventory/cache_locations.h"
-#include "inventory/cache_manager.h"
 #include "inventory/installed_apps.h"
 #include "inventory/shared_caches.h"
 #include "inventory/system_memory.h"
 #include "inventory/unique_cache_items.h"
+#include "model/cache_manager.h"
 #include "platform/path_text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "cleanup/cleanup_plan.h"
 #include "cleanup/parallel_file_removal.h"
-#include "inventory/cache_manager.h"
 #include "inventory/unique_cache_items.h"
+#include "model/cache_manager.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>

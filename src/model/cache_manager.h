@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cleanup/cleanup_progress.h"
 #include "inventory/adobe_processes.h"
 #include "inventory/cache_records.h"
 #include "inventory/incremental_sizer.h"
+#include "model/cleanup_progress.h"
 #include "platform/clock.h"
 #include "platform/main_queue.h"
 #include "platform/work_queue.h"
@@ -76,7 +76,7 @@ public:
     int addObserver(Observer observer);
     void removeObserver(int id);
 
-    // Scans (see scan.cpp).
+    // Scans (see scan_task.cpp).
     void scan(bool showActivity);
     void startRefreshing();
     void stopRefreshing();
@@ -88,7 +88,7 @@ public:
     // nothing to the main queue afterwards, so the queue may then go.
     void shutDown();
 
-    // Clears (see cleanup/clear_operation.cpp). Ignored, without completion, while a clear runs
+    // Clears (see clear_task.cpp). Ignored, without completion, while a clear runs
     // or when nothing is left to clear.
     void purge(const std::vector<CacheItem>& items, const std::string& title, BytesCompletion completion = nullptr);
     void purgeAppCaches(const AdobeApp& app, AppCompletion completion = nullptr);

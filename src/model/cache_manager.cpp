@@ -1,4 +1,4 @@
-#include "inventory/cache_manager.h"
+#include "model/cache_manager.h"
 
 #include "platform/home_folder.h"
 
