@@ -207,7 +207,7 @@ std::vector<std::string> readAEDiskCacheFolders(ScanContext& context) {
         const std::string base = preferencesBase(context, product);
         const auto entries = listDirectory(base);
         if (!entries) {
-            context.recordScanError(entries.error(), base);
+            context.addWarningUnlessMissing(base, entries.error());
             continue;
         }
         for (const DirectoryEntry& entry : *entries) {
@@ -229,7 +229,7 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
     if (depth > kDeepestSearchDepth) return;
     const auto entries = listDirectory(folder);
     if (!entries) {
-        context.recordScanError(entries.error(), folder);
+        context.addWarningUnlessMissing(folder, entries.error());
         return;
     }
     for (const DirectoryEntry& entry : *entries) {
@@ -259,7 +259,7 @@ std::optional<std::string> latestVersionDir(const std::string& folder) {
 std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::string& versionFolder) {
     const auto entries = listDirectory(versionFolder);
     if (!entries) {
-        context.recordScanError(entries.error(), versionFolder);
+        context.addWarningUnlessMissing(versionFolder, entries.error());
         return std::nullopt;
     }
     const std::string* chosen = nullptr;
@@ -273,11 +273,11 @@ std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::stri
 AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::string& file) {
     const auto contents = readFileContents(file);
     if (!contents) {
-        context.recordScanError(contents.error(), file);
+        context.addWarningUnlessMissing(file, contents.error());
         return {};
     }
     if (!isValidUtf8(*contents)) {
-        context.recordScanError(PosixError::fromCode(EILSEQ), file);
+        context.addWarningUnlessMissing(file, PosixError::fromCode(EILSEQ));
         return {};
     }
 

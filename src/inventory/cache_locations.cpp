@@ -24,7 +24,7 @@ std::vector<Candidate> listedCandidates(ScanContext& context, const std::string&
     std::vector<Candidate> candidates;
     auto entries = listDirectory(folder);
     if (!entries) {
-        context.recordScanError(entries.error(), folder);
+        context.addWarningUnlessMissing(folder, entries.error());
         return candidates;
     }
     for (DirectoryEntry& entry : *entries) {
@@ -84,7 +84,7 @@ std::vector<CacheItem> scanTypeCaches(ScanContext& context, const std::string& f
     // Only a real folder is walked: a link in its place is not followed, a file holds no folders.
     const auto root = statNoFollow(folder);
     if (!root) {
-        context.recordScanError(root.error(), folder);
+        context.addWarningUnlessMissing(folder, root.error());
         return items;
     }
     if (root->kind != EntryKind::directory) return items;
@@ -102,7 +102,7 @@ std::vector<CacheItem> scanTypeCaches(ScanContext& context, const std::string& f
     };
     const auto report = [&](const WalkProblem& problem) {
         // Entries whose status cannot be read are skipped silently.
-        if (problem.where != WalkFailure::readEntry) context.recordScanError(problem.error, problem.path);
+        if (problem.where != WalkFailure::readEntry) context.addWarningUnlessMissing(problem.path, problem.error);
     };
     walkDirectoryTree(folder, {visit, report});
     return items;

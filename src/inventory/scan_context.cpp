@@ -4,7 +4,7 @@
 
 namespace vantora {
 
-void ScanContext::recordScanError(const PosixError& error, const std::string& path) {
+void ScanContext::addWarningUnlessMissing(const std::string& path, const PosixError& error) {
     // A place that does not exist is simply not there to measure.
     if (error.code == ENOENT) return;
     addWarning(path, error);

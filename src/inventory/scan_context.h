@@ -31,8 +31,8 @@ public:
         if (progress_) progress_(progress);
     }
 
-    // One warning for a failed read of `path`, unless the error says it does not exist.
-    void recordScanError(const PosixError& error, const std::string& path);
+    // A warning line for a failed read of `path`, unless the error says it does not exist.
+    void addWarningUnlessMissing(const std::string& path, const PosixError& error);
     // A warning line for `path`, whatever the error.
     void addWarning(const std::string& path, const PosixError& error);
     // A warning line for `path` with a description of the caller's own, for failures that

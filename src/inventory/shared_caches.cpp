@@ -81,7 +81,7 @@ OwnedPlist parsePropertyList(const std::string& contents) {
 std::vector<NamedPath> mediaCacheLocationsNamedIn(ScanContext& context, const std::string& file) {
     const auto contents = readFileContents(file);
     if (!contents) {
-        context.recordScanError(contents.error(), file);
+        context.addWarningUnlessMissing(file, contents.error());
         return {};
     }
     const OwnedPlist root = parsePropertyList(*contents);
@@ -131,7 +131,7 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
                                   std::back_inserter(pairs));
         }
     } else {
-        context.recordScanError(entries.error(), preferences);
+        context.addWarningUnlessMissing(preferences, entries.error());
     }
 
     std::vector<CacheItem> measured;

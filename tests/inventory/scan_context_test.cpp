@@ -8,7 +8,8 @@ namespace {
 
 TEST(ScanContext, RecordsEveryFailureButAMissingItemAsPathColonDescription) {
     ScanContext context("/home/a");
-    for (int code : {ENOENT, EACCES, ENOTDIR, ELOOP, EIO}) context.recordScanError(PosixError::fromCode(code), "/x");
+    for (int code : {ENOENT, EACCES, ENOTDIR, ELOOP, EIO})
+        context.addWarningUnlessMissing("/x", PosixError::fromCode(code));
     context.addWarning("/y", PosixError::fromCode(ENOENT)); // the walk's own lines filter nothing
 
     EXPECT_EQ(context.warnings(), (std::vector<std::string>{
