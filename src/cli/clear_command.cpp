@@ -6,6 +6,7 @@
 #include "cli/headless_session.h"
 #include "cli/printable_text.h"
 #include "inventory/unique_cache_items.h"
+#include "model/clear_target.h"
 #include "platform/lower_cased.h"
 #include "views/cache_size_text.h"
 
@@ -20,11 +21,31 @@ namespace {
 
 constexpr std::chrono::seconds kReportGrace{5};
 
-const AdobeApp* findApp(const PublishedState& state, const std::string& typed) {
-    const std::string wanted = lowerCased(typed);
-    for (const auto& app : state.apps)
-        if (lowerCased(app.appName) == wanted || lowerCased(app.shortName) == wanted) return &app;
-    return nullptr;
+// The command's target as listed now; nothing for an application that is not listed, which may be
+// typed by its name or its short name in any case.
+std::optional<ClearTarget> clearTargetOf(const ClearCommand& command, const PublishedState& state) {
+    switch (command.target) {
+    case ClearCommand::Target::app: {
+        const std::string wanted = lowerCased(command.appName);
+        for (const auto& app : state.apps)
+            if (lowerCased(app.appName) == wanted || lowerCased(app.shortName) == wanted)
+                return ClearTarget::application(app.shortName);
+        return std::nullopt;
+    }
+    case ClearCommand::Target::shared: return ClearTarget::sharedCaches();
+    case ClearCommand::Target::all: return ClearTarget::everything();
+    }
+    return std::nullopt;
+}
+
+// What "nothing to clear for ..." names.
+std::string targetText(const ClearCommand& command, const std::optional<ClearJob>& job) {
+    switch (command.target) {
+    case ClearCommand::Target::app: return job ? job->title : command.appName;
+    case ClearCommand::Target::shared: return "the shared caches";
+    case ClearCommand::Target::all: return "any application";
+    }
+    return command.appName;
 }
 
 bool isSupportedName(const std::string& typed) {
@@ -111,28 +132,17 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     CacheManager& manager = session.manager();
     const PublishedState& state = manager.state();
 
-    const AdobeApp* app = nullptr;
-    std::vector<CacheItem> items;
-    switch (command.target) {
-    case ClearCommand::Target::app:
-        app = findApp(state, command.appName);
-        if (app) items = app->cacheItems;
-        break;
-    case ClearCommand::Target::shared: items = state.sharedCaches; break;
-    case ClearCommand::Target::all:
-        for (const auto& listed : state.apps)
-            items.insert(items.end(), listed.cacheItems.begin(), listed.cacheItems.end());
-        items.insert(items.end(), state.sharedCaches.begin(), state.sharedCaches.end());
-        break;
-    }
+    const std::optional<ClearTarget> target = clearTargetOf(command, state);
+    const std::optional<ClearJob> job = target ? resolveClearTarget(state, *target) : std::nullopt;
     for (const auto& listed : state.apps) {
         // The shared caches serve several applications, so any running one may be using them.
-        const bool targeted = command.target != ClearCommand::Target::app || &listed == app;
+        const bool targeted =
+            target && (target->kind != ClearTarget::Kind::application || listed.shortName == target->appShortName);
         if (targeted && listed.isRunning)
             std::fprintf(stderr, "vantora: warning: %s is running; it may still be using its caches\n",
                          listed.appName.c_str());
     }
-    if (command.dryRun) return dryRun(items, command.json);
+    if (command.dryRun) return dryRun(job ? job->items : std::vector<CacheItem>{}, command.json);
 
     // The clear is reported exactly as the panel reports it; the report never decides the
     // exit status, and waits only a few seconds before the program ends. The report is sent as
@@ -145,33 +155,18 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     bool started = false;
     session.run(
         [&] {
-            switch (command.target) {
-            case ClearCommand::Target::app:
-                if (!app) break;
-                manager.purgeAppCaches(*app, [&](const std::string& appName, std::uint64_t bytes) {
-                    reporter.reportPurge(bytes, purgeAppAction, appName);
-                });
-                break;
-            case ClearCommand::Target::shared:
-                manager.purge(state.sharedCaches, "Shared cache", [&](std::uint64_t bytes) {
-                    reporter.reportPurge(bytes, purgeSharedAction, sharedCacheAppName);
-                });
-                break;
-            case ClearCommand::Target::all:
-                manager.purgeAll([&](std::uint64_t bytes) { reporter.reportPurge(bytes, purgeAllAction, allAppName); });
-                break;
-            }
-            started = state.isClearing;
+            if (!job) return;
+            started = startClear(manager, *job,
+                                 [&](std::uint64_t bytes, std::string_view action, const std::string& appName) {
+                                     reporter.reportPurge(bytes, action, appName);
+                                 });
         },
         [&] { return !state.isClearing; }, [&] { printer.show(state.cleanupProgress); });
     printer.end();
     client.waitForIdle(kReportGrace);
 
     if (!started) {
-        const std::string what = app                                              ? app->appName
-                                 : command.target == ClearCommand::Target::shared ? "the shared caches"
-                                 : command.target == ClearCommand::Target::all    ? "any application"
-                                                                                  : command.appName;
+        const std::string what = targetText(command, job);
         if (command.json)
             std::fputs(jsonText({{"progress", progressJson(state.cleanupProgress)},
                                  {"lastResult", ""},

@@ -5,7 +5,7 @@ namespace vantora {
 HeadlessSession::HeadlessSession(TerminationSignals terminationSignals) {
     if (terminationSignals == TerminationSignals::endRun)
         terminationWaiter_.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, [this] { loop_.quit(); });
-    manager_ = CacheManager::shared(loop_);
+    manager_ = CacheManager::createForCurrentUser(loop_);
 }
 
 HeadlessSession::~HeadlessSession() {

@@ -1,6 +1,7 @@
 #include "cli/scan_report.h"
 
 #include "cli/printable_text.h"
+#include "model/clear_target.h"
 #include "platform/lower_cased.h"
 #include "views/cache_size_text.h"
 #include "views/view_logic.h"
@@ -79,7 +80,7 @@ std::string scanTable(const PublishedState& state, bool colour) {
         writeItems(out, app.cacheItems, style);
     }
     if (!state.sharedCaches.empty()) {
-        out << style.bold(padded("Shared cache", 30))
+        out << style.bold(padded(std::string(kSharedCacheTitle), 30))
             << lowerCased(CacheSizeText::description(cacheItemsTotal(state.sharedCaches))) << "\n";
         writeItems(out, state.sharedCaches, style);
     }

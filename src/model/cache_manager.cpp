@@ -1,8 +1,16 @@
 #include "model/cache_manager.h"
 
+#include "inventory/system_memory.h"
+#include "inventory/unique_cache_items.h"
+#include "model/clear_target.h"
+#include "model/progress_throttle.h"
 #include "platform/home_folder.h"
 
+#include <algorithm>
+
 namespace vantora {
+
+using namespace std::chrono_literals;
 
 std::shared_ptr<CacheManager> CacheManager::create(std::string home,
                                                    std::optional<std::vector<std::string>> applicationDirectories,
@@ -10,20 +18,17 @@ std::shared_ptr<CacheManager> CacheManager::create(std::string home,
     std::vector<std::string> directories = applicationDirectories
                                                ? std::move(*applicationDirectories)
                                                : std::vector<std::string>{"/Applications", home + "/Applications"};
-    return std::make_shared<CacheManager>(Private{}, std::move(home), std::move(directories), std::move(environment));
+    ScanSources sources{std::move(home), supportedApps(), std::move(directories), environment.procRoot};
+    return std::make_shared<CacheManager>(Private{}, std::move(sources), std::move(environment));
 }
 
-std::shared_ptr<CacheManager> CacheManager::shared(MainQueue& mainQueue) {
+std::shared_ptr<CacheManager> CacheManager::createForCurrentUser(MainQueue& mainQueue) {
     static const SystemClock clock;
-    static const std::shared_ptr<CacheManager> instance =
-        create(currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, "/proc", nullptr});
-    return instance;
+    return create(currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, "/proc", nullptr});
 }
 
-CacheManager::CacheManager(Private, std::string home, std::vector<std::string> applicationDirectories,
-                           CacheManagerEnvironment environment)
-    : home_(std::move(home)), applicationDirectories_(std::move(applicationDirectories)),
-      environment_(std::move(environment)), appDefs_(supportedApps()), worker_("com.vantora.app.files") {}
+CacheManager::CacheManager(Private, ScanSources scanSources, CacheManagerEnvironment environment)
+    : scanSources_(std::move(scanSources)), environment_(std::move(environment)), worker_("com.vantora.app.files") {}
 
 CacheManager::~CacheManager() = default;
 
@@ -57,6 +62,183 @@ void CacheManager::shutDown() {
     progressTimer_.reset();
     if (scanCancellation_) scanCancellation_->cancel();
     worker_.cancelPendingAndWait();
+}
+
+// --- Scans ------------------------------------------------------------------------------------
+
+void CacheManager::scan(bool showActivity) {
+    if (state_.isClearing) return;
+    if (state_.isScanning) {
+        if (showActivity && !state_.showsScanActivity) {
+            state_.showsScanActivity = true;
+            notifyObservers();
+        }
+        return;
+    }
+    // The first scan is always shown; later silent requests stay silent.
+    performScan(showActivity || !state_.hasCompletedScan);
+}
+
+void CacheManager::performScan(bool showActivity) {
+    auto token = std::make_shared<CacheScanCancellation>();
+    scanCancellation_ = token;
+    state_.isScanning = true;
+    state_.showsScanActivity = showActivity;
+    state_.scanProgress = {};
+    state_.totalRAMGB = physicalMemoryGB();
+    notifyObservers();
+
+    worker_.submit([weak = weak_from_this(), token, showActivity] {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressThrottle throttle(self->environment_.clock);
+        auto result =
+            runScan(self->scanSources_, self->sizes_, showActivity, token, [&](const CacheScanProgress& progress) {
+                if (token->isCancelled() || !throttle.admit()) return;
+                self->postToMain([token, progress](CacheManager& manager) {
+                    if (token->isCancelled()) return;
+                    manager.state_.scanProgress = progress;
+                    manager.notifyObservers();
+                });
+            });
+        self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
+            manager.completeScan(token, std::move(result));
+        });
+    });
+}
+
+void CacheManager::completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result) {
+    state_.isScanning = false;
+    state_.showsScanActivity = false;
+    if (!token->isCancelled()) {
+        state_.apps = std::move(result.apps);
+        state_.sharedCaches = std::move(result.sharedCaches);
+        state_.systemMemory = result.memory;
+        std::sort(result.warnings.begin(), result.warnings.end());
+        result.warnings.erase(std::unique(result.warnings.begin(), result.warnings.end()), result.warnings.end());
+        state_.scanWarnings = std::move(result.warnings);
+        state_.hasCompletedScan = true;
+    }
+    notifyObservers();
+}
+
+void CacheManager::startRefreshing() {
+    if (refreshTimer_) return;
+    scan(true);
+    refreshTimer_ = environment_.mainQueue.startRepeatingTimer(1000ms, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->scan(false);
+    });
+}
+
+void CacheManager::stopRefreshing() {
+    refreshTimer_.reset();
+}
+
+bool CacheManager::isSizePending(const std::vector<CacheItem>& items) const {
+    if (!state_.isClearing) return false;
+    const bool covered = std::any_of(items.begin(), items.end(), [&](const CacheItem& item) {
+        return state_.cleanupTargetPaths.contains(item.path);
+    });
+    if (!covered) return false;
+    const CleanupPhase phase = state_.cleanupProgress.phase;
+    if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying) return true;
+    std::uint64_t total = 0;
+    for (const auto& item : items) total += item.size;
+    return total == 0;
+}
+
+// --- Clears -----------------------------------------------------------------------------------
+
+void CacheManager::purge(const std::vector<CacheItem>& requested, const std::string& title,
+                         BytesCompletion completion) {
+    if (state_.isClearing) return;
+    std::vector<CacheItem> items = uniqueCacheItems(requested);
+    if (items.empty()) return;
+
+    if (scanCancellation_) scanCancellation_->cancel();
+    state_.showsScanActivity = false;
+    state_.cleanupTargetPaths.clear();
+    for (const auto& item : items) state_.cleanupTargetPaths.insert(item.path);
+    state_.isClearing = true;
+    state_.purgeErrors.clear();
+    state_.lastResult.clear();
+    state_.cleanupProgress = CleanupProgress{};
+    state_.cleanupProgress.phase = CleanupPhase::measuring;
+    state_.cleanupProgress.targetName = title;
+    const TimePoint startTime = environment_.clock.now();
+    progressTimer_ = environment_.mainQueue.startRepeatingTimer(1000ms, [weak = weak_from_this(), startTime] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->state_.cleanupProgress.elapsedSeconds = wholeSecondsBetween(startTime, self->environment_.clock.now());
+        self->notifyObservers();
+    });
+    notifyObservers();
+
+    worker_.submit([weak = weak_from_this(), items = std::move(items), start = state_.cleanupProgress, startTime,
+                    completion = std::move(completion)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        ClearTask(self->clearTaskLinks(std::move(completion)), std::move(items), std::move(start), startTime).run();
+    });
+}
+
+void CacheManager::purgeAppCaches(const AdobeApp& app, AppCompletion completion) {
+    purge(app.cacheItems, app.appName,
+          [appName = app.appName, completion = std::move(completion)](std::uint64_t bytes) {
+              if (completion) completion(appName, bytes);
+          });
+}
+
+void CacheManager::purgeAll(BytesCompletion completion) {
+    const auto job = resolveClearTarget(state_, ClearTarget::everything());
+    purge(job->items, job->title, std::move(completion));
+}
+
+// Only while the worker runs the clear, which holds the manager alive.
+ClearTaskLinks CacheManager::clearTaskLinks(BytesCompletion completion) {
+    return {
+        environment_.clock,
+        isShuttingDown_,
+        [this](const CleanupProgress& record, const std::map<std::string, std::uint64_t>& remainingSizes) {
+            postToMain(
+                [record, remainingSizes](CacheManager& manager) { manager.showClearProgress(record, remainingSizes); });
+        },
+        [this, completion = std::move(completion)](const CleanupProgress& record, std::vector<std::string> problems) {
+            postToMain([record, problems = std::move(problems), completion](CacheManager& manager) {
+                manager.finishClear(record, problems, completion);
+            });
+        },
+        environment_.clearPhaseHook,
+    };
+}
+
+void CacheManager::showClearProgress(const CleanupProgress& record,
+                                     const std::map<std::string, std::uint64_t>& remainingSizes) {
+    // The main queue's timer may have counted further than the worker's last record.
+    const auto elapsed = std::max(record.elapsedSeconds, state_.cleanupProgress.elapsedSeconds);
+    state_.cleanupProgress = record;
+    state_.cleanupProgress.elapsedSeconds = elapsed;
+    for (const auto& [path, bytes] : remainingSizes) updateRemainingSize(path, bytes);
+    notifyObservers();
+}
+
+void CacheManager::updateRemainingSize(const std::string& path, std::uint64_t bytes) {
+    for (auto& app : state_.apps)
+        for (auto& item : app.cacheItems)
+            if (item.path == path) item.size = bytes;
+    for (auto& item : state_.sharedCaches)
+        if (item.path == path) item.size = bytes;
+}
+
+void CacheManager::finishClear(const CleanupProgress& record, std::vector<std::string> problems,
+                               BytesCompletion completion) {
+    progressTimer_.reset();
+    const bool hadProblems = !problems.empty();
+    state_.purgeErrors = std::move(problems);
+    state_.lastResult = clearResultText(record, hadProblems);
+    state_.isClearing = false;
+    notifyObservers();
+    if (completion) completion(record.removedBytes);
 }
 
 } // namespace vantora

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "inventory/adobe_processes.h"
 #include "inventory/cache_records.h"
 #include "inventory/incremental_sizer.h"
 #include "model/cleanup_progress.h"
+#include "model/clear_task.h"
+#include "model/published_state.h"
+#include "model/scan_task.h"
 #include "platform/clock.h"
 #include "platform/main_queue.h"
 #include "platform/work_queue.h"
@@ -13,30 +15,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace vantora {
-
-// Everything the views show, written only on the main queue.
-struct PublishedState {
-    std::vector<AdobeApp> apps;
-    std::vector<CacheItem> sharedCaches;
-    bool isScanning = false;
-    SystemMemoryInfo systemMemory;
-    double totalRAMGB = 0.0;
-    bool isClearing = false;
-    CleanupProgress cleanupProgress;
-    std::set<std::string> cleanupTargetPaths;
-    bool showsScanActivity = false;
-    bool hasCompletedScan = false;
-    CacheScanProgress scanProgress;
-    std::uint64_t clearedBytes = 0;
-    std::string lastResult;
-    std::vector<std::string> purgeErrors;
-    std::vector<std::string> scanWarnings;
-};
 
 // How a manager reaches the world; tests replace the queue, the clock and the /proc tree.
 struct CacheManagerEnvironment {
@@ -61,22 +43,23 @@ public:
     static std::shared_ptr<CacheManager> create(std::string home,
                                                 std::optional<std::vector<std::string>> applicationDirectories,
                                                 CacheManagerEnvironment environment);
-    // The process-wide instance, made on first use for the current user's home folder.
-    static std::shared_ptr<CacheManager> shared(MainQueue& mainQueue);
+    // A manager for the current user's home folder, the default application folders, the real
+    // /proc tree and the system clock, posting to `mainQueue`. A program makes one.
+    static std::shared_ptr<CacheManager> createForCurrentUser(MainQueue& mainQueue);
 
     ~CacheManager();
     CacheManager(const CacheManager&) = delete;
     CacheManager& operator=(const CacheManager&) = delete;
 
     const PublishedState& state() const { return state_; }
-    const std::string& home() const { return home_; }
-    const std::vector<std::string>& applicationDirectories() const { return applicationDirectories_; }
+    const std::string& home() const { return scanSources_.home; }
+    const std::vector<std::string>& applicationDirectories() const { return scanSources_.applicationDirectories; }
 
     // Told once after each batch of changes, on the main queue. Returns an id for removal.
     int addObserver(Observer observer);
     void removeObserver(int id);
 
-    // Scans (see scan_task.cpp).
+    // Scans.
     void scan(bool showActivity);
     void startRefreshing();
     void stopRefreshing();
@@ -87,9 +70,10 @@ public:
     // stop after the entry at hand and waits for the worker to wind down. The manager posts
     // nothing to the main queue afterwards, so the queue may then go.
     void shutDown();
+    // Whether `shutDown` has begun; safe to ask from any thread.
+    bool isShuttingDown() const { return isShuttingDown_; }
 
-    // Clears (see clear_task.cpp). Ignored, without completion, while a clear runs
-    // or when nothing is left to clear.
+    // Clears. Ignored, without completion, while a clear runs or when nothing is left to clear.
     void purge(const std::vector<CacheItem>& items, const std::string& title, BytesCompletion completion = nullptr);
     void purgeAppCaches(const AdobeApp& app, AppCompletion completion = nullptr);
     void purgeAll(BytesCompletion completion = nullptr);
@@ -98,24 +82,20 @@ private:
     struct Private {};
 
 public:
-    CacheManager(Private, std::string home, std::vector<std::string> applicationDirectories,
-                 CacheManagerEnvironment environment);
+    CacheManager(Private, ScanSources scanSources, CacheManagerEnvironment environment);
 
 private:
-    class ClearWork;
-    struct ScanResult;
-
     void performScan(bool showActivity);
-    ScanResult runScan(const std::shared_ptr<CacheScanCancellation>& token, bool showActivity);
     void completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result);
+    ClearTaskLinks clearTaskLinks(BytesCompletion completion);
+    void showClearProgress(const CleanupProgress& record, const std::map<std::string, std::uint64_t>& remainingSizes);
     void updateRemainingSize(const std::string& path, std::uint64_t bytes);
     void finishClear(const CleanupProgress& record, std::vector<std::string> problems, BytesCompletion completion);
     void notifyObservers();
     // Runs `task` on the main queue if the manager still exists then.
     void postToMain(std::function<void(CacheManager&)> task);
 
-    std::string home_;
-    std::vector<std::string> applicationDirectories_;
+    ScanSources scanSources_; // read by the worker, never changed
     CacheManagerEnvironment environment_;
     PublishedState state_;
     std::map<int, Observer> observers_;
@@ -123,7 +103,6 @@ private:
     std::unique_ptr<RepeatingTimer> refreshTimer_;
     std::unique_ptr<RepeatingTimer> progressTimer_;
     std::shared_ptr<CacheScanCancellation> scanCancellation_;
-    std::vector<AppDef> appDefs_;
     std::atomic<bool> isShuttingDown_{false};
     IncrementalSizer sizes_; // the worker's alone: what silent scans reuse
     // Last: destroyed first, so a running task finishes before the members it uses go.

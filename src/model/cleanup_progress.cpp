@@ -1,31 +1,16 @@
 #include "model/cleanup_progress.h"
 
-#include <array>
-#include <utility>
-
 namespace vantora {
-namespace {
-
-constexpr std::array<std::pair<CleanupPhase, std::string_view>, 5> kRawValues{{
-    {CleanupPhase::idle, "idle"},
-    {CleanupPhase::measuring, "measuring"},
-    {CleanupPhase::clearing, "clearing"},
-    {CleanupPhase::finishing, "finishing"},
-    {CleanupPhase::verifying, "verifying"},
-}};
-
-} // namespace
 
 std::string_view rawValue(CleanupPhase phase) {
-    for (const auto& [candidate, text] : kRawValues)
-        if (candidate == phase) return text;
+    switch (phase) {
+    case CleanupPhase::idle: return "idle";
+    case CleanupPhase::measuring: return "measuring";
+    case CleanupPhase::clearing: return "clearing";
+    case CleanupPhase::finishing: return "finishing";
+    case CleanupPhase::verifying: return "verifying";
+    }
     return {};
-}
-
-std::optional<CleanupPhase> cleanupPhaseFromRawValue(std::string_view text) {
-    for (const auto& [phase, raw] : kRawValues)
-        if (raw == text) return phase;
-    return std::nullopt;
 }
 
 std::string CleanupProgress::title() const {

@@ -9,9 +9,8 @@ namespace vantora {
 
 enum class CleanupPhase { idle, measuring, clearing, finishing, verifying };
 
+// The phase's name in the command line's JSON progress.
 std::string_view rawValue(CleanupPhase phase);
-// Exactly the five raw values; anything else gives nothing.
-std::optional<CleanupPhase> cleanupPhaseFromRawValue(std::string_view text);
 
 // What a clear is doing, as published to the views.
 struct CleanupProgress {

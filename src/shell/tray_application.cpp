@@ -60,11 +60,11 @@ int runTrayApplication(int argc, char** argv) {
     const Settings settings = readSettings(settingsFilePath(), std::cerr);
     ConvexClient backend(mainQueue);
     PurgeReporter reporter(backend, settings);
-    const std::shared_ptr<CacheManager> manager = CacheManager::shared(mainQueue);
+    const std::shared_ptr<CacheManager> manager = CacheManager::createForCurrentUser(mainQueue);
 
     ShellEnvironment environment;
     environment.loadPanelContent = [&manager, &reporter](PanelWindow& panel, std::function<void()> onQuit) {
-        auto report = [&reporter](std::uint64_t bytes, std::string action, std::string appName) {
+        auto report = [&reporter](std::uint64_t bytes, std::string_view action, const std::string& appName) {
             reporter.reportPurge(bytes, action, appName);
         };
         auto* model = new PanelModel(manager, std::move(report), std::move(onQuit), &panel);

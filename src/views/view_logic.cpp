@@ -1,5 +1,6 @@
 #include "views/view_logic.h"
 
+#include "model/clear_target.h"
 #include "platform/lower_cased.h"
 #include "views/cache_size_text.h"
 
@@ -181,7 +182,8 @@ std::vector<PanelRow> panelRows(const PublishedState& state, const SizePendingTe
                         trailingControl(state, items, true), state.isClearing, true});
     };
     for (const auto& app : state.apps) append(app.shortName, RowKind::app, app.appName, app.cacheItems);
-    if (!state.sharedCaches.empty()) append(kSharedRowKey, RowKind::shared, "Shared cache", state.sharedCaches);
+    if (!state.sharedCaches.empty())
+        append(kSharedRowKey, RowKind::shared, std::string(kSharedCacheTitle), state.sharedCaches);
     if (!rows.empty()) rows.back().showsDivider = false;
     return rows;
 }

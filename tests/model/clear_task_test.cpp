@@ -3,11 +3,13 @@
 #include "support/descriptor_limit.h"
 #include "support/manager_harness.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vantora {
 namespace {
@@ -37,7 +39,7 @@ std::optional<std::uint64_t> clearAfterEffects(ManagerHarness& h) {
     return received;
 }
 
-TEST(ClearOperation, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
+TEST(ClearTask, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/25.0/a/b/one.bin", 3 * kMB);
     h.home.makeFile(kAeCache + "/25.0/.hidden", kMB);
@@ -49,7 +51,7 @@ TEST(ClearOperation, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
 
     const auto& state = h.state();
     EXPECT_EQ(received, 4 * kMB);
-    EXPECT_EQ(state.clearedBytes, 4 * kMB);
+    EXPECT_EQ(state.cleanupProgress.removedBytes, 4 * kMB);
     EXPECT_EQ(state.lastResult, "Removed 4.0 MB \u00b7 3 files\nVerified 0 B remaining");
     EXPECT_TRUE(state.purgeErrors.empty());
     EXPECT_TRUE(fs::is_directory(h.home.at(kAeCache))) << "the cache root stays";
@@ -61,7 +63,7 @@ TEST(ClearOperation, EmptiesTheFoldersKeepsTheRootsAndReportsTwoLines) {
     EXPECT_EQ(appNamed(state, "After Effects").cacheItems[0].size, 0u) << "listed size follows the clear";
 }
 
-TEST(ClearOperation, ATreeDeeperThanTheDescriptorLimitWithLongNamesIsClearedWhole) {
+TEST(ClearTask, ATreeDeeperThanTheDescriptorLimitWithLongNamesIsClearedWhole) {
     // 300 levels of 255-byte names: 77,000-byte paths, far more folders than descriptors.
     ManagerHarness h;
     h.home.makeChain(kAeCache + "/25.0", 300, std::string(255, 'n'), 1024);
@@ -77,7 +79,7 @@ TEST(ClearOperation, ATreeDeeperThanTheDescriptorLimitWithLongNamesIsClearedWhol
     EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache))) << "every folder of the chain went too";
 }
 
-TEST(ClearOperation, AFileSystemMountedInsideACacheIsLeftWhole) {
+TEST(ClearTask, AFileSystemMountedInsideACacheIsLeftWhole) {
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/25.0/own.bin", kMB);
     h.home.makeDir(kAeCache + "/25.0/mounted");
@@ -95,7 +97,7 @@ TEST(ClearOperation, AFileSystemMountedInsideACacheIsLeftWhole) {
     EXPECT_THAT(h.state().purgeErrors, ::testing::Contains(line));
 }
 
-TEST(ClearOperation, ResultTextCountsFilesInSingularAndPlural) {
+TEST(ClearTask, ResultTextCountsFilesInSingularAndPlural) {
     struct Case {
         int files;
         const char* expected;
@@ -110,7 +112,7 @@ TEST(ClearOperation, ResultTextCountsFilesInSingularAndPlural) {
     }
 }
 
-TEST(ClearOperation, IgnoresRequestsWhileClearingOrWithNothingToClear) {
+TEST(ClearTask, IgnoresRequestsWhileClearingOrWithNothingToClear) {
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/a.bin", kMB);
     h.home.makeDir("Applications/Adobe Photoshop 2025");
@@ -128,7 +130,7 @@ TEST(ClearOperation, IgnoresRequestsWhileClearingOrWithNothingToClear) {
     EXPECT_EQ(ignoredCompletions, 0);
 }
 
-TEST(ClearOperation, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine) {
+TEST(ClearTask, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine) {
     std::string vanishing;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase == CleanupPhase::clearing) fs::remove(vanishing);
@@ -143,7 +145,7 @@ TEST(ClearOperation, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine
     EXPECT_EQ(h.state().purgeErrors, std::vector<std::string>{vanishing + ": No such file or directory"});
 }
 
-TEST(ClearOperation, AClearSharedAmongThreadsListsEachFailedFileOnce) {
+TEST(ClearTask, AClearSharedAmongThreadsListsEachFailedFileOnce) {
     // Enough files for several removal threads; every 97th vanishes once the plan is made.
     constexpr int kFolders = 8;
     constexpr int kFilesPerFolder = 100;
@@ -173,7 +175,7 @@ TEST(ClearOperation, AClearSharedAmongThreadsListsEachFailedFileOnce) {
     EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache)));
 }
 
-TEST(ClearOperation, AMissingFolderRemovesNothingAndGivesOneLine) {
+TEST(ClearTask, AMissingFolderRemovesNothingAndGivesOneLine) {
     ManagerHarness h;
     const std::string missing = h.home.at("Library/Caches/Adobe/Gone");
     h.manager->purge({CacheItem{"Gone", missing, 5 * kMB}}, "Gone");
@@ -184,7 +186,7 @@ TEST(ClearOperation, AMissingFolderRemovesNothingAndGivesOneLine) {
     EXPECT_EQ(h.state().cleanupProgress.totalBytes, 5 * kMB) << "an unplanned item keeps its last known size";
 }
 
-TEST(ClearOperation, AFolderHoldingAnUndeletableFileStaysWithoutALineOfItsOwn) {
+TEST(ClearTask, AFolderHoldingAnUndeletableFileStaysWithoutALineOfItsOwn) {
     if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permission checks do not apply to this process";
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/locked/inner/kept.bin", kMB);
@@ -201,7 +203,7 @@ TEST(ClearOperation, AFolderHoldingAnUndeletableFileStaysWithoutALineOfItsOwn) {
     EXPECT_EQ(h.state().cleanupProgress.remainingBytes, kMB) << "verification counts what is left";
 }
 
-TEST(ClearOperation, VerificationCountsFilesThatAppearDuringTheClear) {
+TEST(ClearTask, VerificationCountsFilesThatAppearDuringTheClear) {
     testing::TempHome* home = nullptr;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase == CleanupPhase::verifying) home->makeFile(kAeCache + "/late.bin", 2 * kMB);
@@ -216,7 +218,7 @@ TEST(ClearOperation, VerificationCountsFilesThatAppearDuringTheClear) {
     EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB \u00b7 1 file\nVerified 2.0 MB remaining");
 }
 
-TEST(ClearOperation, RemainingFallsByPlannedSizesWhileRemovedCountsSizesAtRemoval) {
+TEST(ClearTask, RemainingFallsByPlannedSizesWhileRemovedCountsSizesAtRemoval) {
     std::string growing;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase == CleanupPhase::clearing) fs::resize_file(growing, 3 * kMB);
@@ -232,7 +234,7 @@ TEST(ClearOperation, RemainingFallsByPlannedSizesWhileRemovedCountsSizesAtRemova
     EXPECT_EQ(h.state().cleanupProgress.remainingBytes, 0u);
 }
 
-TEST(ClearOperation, ObserversSeeThePhasesInOrderAndThrottledProgress) {
+TEST(ClearTask, ObserversSeeThePhasesInOrderAndThrottledProgress) {
     ManagerHarness h;
     for (int i = 0; i < 300; ++i)
         h.home.makeFile(kAeCache + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 10);
@@ -271,7 +273,7 @@ TEST(ClearOperation, ObserversSeeThePhasesInOrderAndThrottledProgress) {
     EXPECT_EQ(h.state().cleanupProgress.removedFiles, 301);
 }
 
-TEST(ClearOperation, ElapsedSecondsFollowTheTimerAndTheLargerValueWins) {
+TEST(ClearTask, ElapsedSecondsFollowTheTimerAndTheLargerValueWins) {
     std::mutex lock;
     std::condition_variable resume;
     bool released = false;
@@ -298,7 +300,7 @@ TEST(ClearOperation, ElapsedSecondsFollowTheTimerAndTheLargerValueWins) {
     EXPECT_EQ(h.state().cleanupProgress.elapsedSeconds, 3) << "the timer ends with the clear";
 }
 
-TEST(ClearOperation, AFolderSwappedForALinkBetweenPlanningAndRemovalLeavesTheTargetIntact) {
+TEST(ClearTask, AFolderSwappedForALinkBetweenPlanningAndRemovalLeavesTheTargetIntact) {
     testing::TempHome* home = nullptr;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase != CleanupPhase::clearing) return;
@@ -319,7 +321,7 @@ TEST(ClearOperation, AFolderSwappedForALinkBetweenPlanningAndRemovalLeavesTheTar
     EXPECT_TRUE(h.state().lastResult.ends_with("; some files could not be cleared"));
 }
 
-TEST(ClearOperation, LeavesNoDescriptorOpenAlsoAfterFailures) {
+TEST(ClearTask, LeavesNoDescriptorOpenAlsoAfterFailures) {
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/a/b/c.bin", kMB);
     h.scanToCompletion();
@@ -330,6 +332,45 @@ TEST(ClearOperation, LeavesNoDescriptorOpenAlsoAfterFailures) {
     h.waitForClear();
     EXPECT_EQ(h.state().purgeErrors.size(), 2u);
     EXPECT_EQ(testing::openDescriptorCount(), before);
+}
+
+TEST(ClearTask, QuittingDuringAClearStopsAfterTheEntryAtHandAndPublishesNothingMore) {
+    // The clear is held as it starts the first item's folders, until the quit has begun.
+    std::vector<CleanupPhase> reached;
+    std::atomic<bool> held = false;
+    ManagerHarness h([&](CleanupPhase phase) {
+        reached.push_back(phase);
+        if (phase != CleanupPhase::finishing) return;
+        held = true;
+        h.queue.post([] {}); // wakes the main queue's wait for `held`
+        while (!h.manager->isShuttingDown()) std::this_thread::sleep_for(1ms);
+    });
+    h.home.makeFile("caches/one/sub/a.bin", kMB);
+    h.home.makeFile("caches/second/sub/b.bin", kMB);
+    int observed = 0;
+    h.manager->addObserver([&] { ++observed; });
+    bool completed = false;
+    h.manager->purge(
+        {CacheItem{"One", h.home.at("caches/one"), kMB}, CacheItem{"Second", h.home.at("caches/second"), kMB}}, "Both",
+        [&](std::uint64_t) { completed = true; });
+    ASSERT_TRUE(h.queue.runUntil([&] { return held.load(); }));
+
+    h.manager->shutDown();
+    const int observedAtQuit = observed;
+    const PublishedState stateAtQuit = h.state();
+    h.queue.runPending();
+    h.queue.advance(5s);
+
+    EXPECT_EQ(observed, observedAtQuit) << "nothing more is published, also what was already on its way";
+    EXPECT_EQ(h.state().cleanupProgress, stateAtQuit.cleanupProgress);
+    EXPECT_TRUE(h.state().isClearing);
+    EXPECT_TRUE(h.state().lastResult.empty());
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(reached,
+              (std::vector<CleanupPhase>{CleanupPhase::measuring, CleanupPhase::clearing, CleanupPhase::finishing}));
+    EXPECT_FALSE(fs::exists(h.home.at("caches/one/sub/a.bin"))) << "the held item's files were removed";
+    EXPECT_TRUE(fs::is_directory(h.home.at("caches/one/sub"))) << "its folders stay";
+    EXPECT_TRUE(fs::exists(h.home.at("caches/second/sub/b.bin"))) << "the next item is never touched";
 }
 
 } // namespace

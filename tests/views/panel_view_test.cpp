@@ -104,8 +104,8 @@ protected:
         usePanelFont();
         model = std::make_unique<PanelModel>(
             h.manager,
-            [this](std::uint64_t bytes, std::string action, std::string appName) {
-                reports.push_back({bytes, std::move(action), std::move(appName)});
+            [this](std::uint64_t bytes, std::string_view action, const std::string& appName) {
+                reports.push_back({bytes, std::string(action), appName});
             },
             [this] { ++quits; });
     }

@@ -1,12 +1,10 @@
 #include "views/qt/panel_model.h"
 
-#include "backend/purge_actions.h"
 #include "vantora_version.h"
 #include "views/qt/qt_colour.h"
 #include "views/view_logic.h"
 
 #include <QVariantMap>
-#include <algorithm>
 
 namespace vantora {
 namespace {
@@ -27,8 +25,8 @@ QString statusAreaName(StatusArea area) {
 
 } // namespace
 
-PanelModel::PanelModel(std::shared_ptr<CacheManager> manager, PurgeReporter reportPurge, std::function<void()> onQuit,
-                       QObject* parent)
+PanelModel::PanelModel(std::shared_ptr<CacheManager> manager, PurgeReportFunction reportPurge,
+                       std::function<void()> onQuit, QObject* parent)
     : QObject(parent), manager_(std::move(manager)), reportPurge_(std::move(reportPurge)), onQuit_(std::move(onQuit)),
       rows_(this) {
     observerId_ = manager_->addObserver([this] {
@@ -50,25 +48,20 @@ void PanelModel::refresh() {
     manager_->scan(true);
 }
 
+void PanelModel::clear(const ClearTarget& target) {
+    if (const auto job = resolveClearTarget(state(), target)) startClear(*manager_, *job, reportPurge_);
+}
+
 void PanelModel::clearApp(const QString& shortName) {
-    const auto& apps = state().apps;
-    const auto app = std::ranges::find(apps, shortName.toStdString(), &AdobeApp::shortName);
-    if (app == apps.end()) return;
-    manager_->purgeAppCaches(*app, [report = reportPurge_](const std::string& appName, std::uint64_t bytes) {
-        report(bytes, std::string(purgeAppAction), appName);
-    });
+    clear(ClearTarget::application(shortName.toStdString()));
 }
 
 void PanelModel::clearShared() {
-    manager_->purge(state().sharedCaches, "Shared cache", [report = reportPurge_](std::uint64_t bytes) {
-        report(bytes, std::string(purgeSharedAction), std::string(sharedCacheAppName));
-    });
+    clear(ClearTarget::sharedCaches());
 }
 
 void PanelModel::clearAll() {
-    manager_->purgeAll([report = reportPurge_](std::uint64_t bytes) {
-        report(bytes, std::string(purgeAllAction), std::string(allAppName));
-    });
+    clear(ClearTarget::everything());
 }
 
 void PanelModel::quit() {

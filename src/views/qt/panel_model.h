@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cache_manager.h"
+#include "model/clear_target.h"
 #include "views/qt/panel_rows_model.h"
 
 #include <QColor>
@@ -55,11 +56,9 @@ class PanelModel : public QObject {
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 
 public:
-    // Sends one purge-history report: bytes removed, action and application name. Called after
-    // every clear that ran, also one that removed nothing; the reporter decides what to send.
-    using PurgeReporter = std::function<void(std::uint64_t bytes, std::string action, std::string appName)>;
-
-    PanelModel(std::shared_ptr<CacheManager> manager, PurgeReporter reportPurge, std::function<void()> onQuit,
+    // `reportPurge` is called after every clear that ran, also one that removed nothing; it
+    // decides what to send.
+    PanelModel(std::shared_ptr<CacheManager> manager, PurgeReportFunction reportPurge, std::function<void()> onQuit,
                QObject* parent = nullptr);
     ~PanelModel() override;
     PanelModel(const PanelModel&) = delete;
@@ -107,9 +106,11 @@ signals:
 private:
     const PublishedState& state() const { return manager_->state(); }
     void updateRows();
+    void clear(const ClearTarget& target);
 
     std::shared_ptr<CacheManager> manager_;
-    PurgeReporter reportPurge_;
+
+    PurgeReportFunction reportPurge_;
     std::function<void()> onQuit_;
     PanelRowsModel rows_;
     int observerId_ = 0;

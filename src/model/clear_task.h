@@ -1,0 +1,71 @@
+#pragma once
+
+#include "cleanup/cleanup_plan.h"
+#include "inventory/cache_records.h"
+#include "model/cleanup_progress.h"
+#include "model/progress_throttle.h"
+#include "platform/clock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+// How a clear reaches its manager: what it sends out and how it learns that the program quits.
+// Every function runs on the worker; the manager carries what they send to the main queue.
+struct ClearTaskLinks {
+    const Clock& clock;
+    // Set when the program quits: the clear stops after the entry at hand.
+    const std::atomic<bool>& abandoned;
+    // A progress record and the current remaining size of each item's folder, by path.
+    std::function<void(const CleanupProgress&, const std::map<std::string, std::uint64_t>&)> publish;
+    // The final record and the problems met, one line each; sent once, after the last publish.
+    std::function<void(const CleanupProgress&, std::vector<std::string>)> finish;
+    // Test seam: told when the clear starts measuring, has published its switch to clearing (all
+    // items planned, nothing removed yet), starts an item's folders, has published its switch to
+    // verifying, and has published its final record.
+    std::function<void(CleanupPhase)> reached;
+};
+
+// The worker's side of one clear: measures every item, removes the planned files and then the
+// emptied folders, and measures again what is left. Runs on the worker queue only.
+class ClearTask {
+public:
+    ClearTask(ClearTaskLinks links, std::vector<CacheItem> items, CleanupProgress start, TimePoint startTime);
+
+    // Stops early, without finishing, only when the program quits.
+    void run();
+
+private:
+    bool isAbandoned() const { return links_.abandoned; }
+    void reached(CleanupPhase phase) const;
+    void publishIfDue(const std::function<std::string()>& currentPath);
+    void publishNow();
+    CleanupPlan plan(const CacheItem& item);
+    bool measure();
+    bool clear();
+    void removeFiles(const CleanupPlan& itemPlan);
+    void removeFolders(const CleanupPlan& itemPlan);
+    bool verify();
+    void finish();
+
+    ClearTaskLinks links_;
+    std::vector<CacheItem> items_;
+    CleanupProgress record_;
+    TimePoint startTime_;
+    ProgressThrottle throttle_;
+    std::map<std::string, std::uint64_t> remaining_;
+    std::vector<std::string> problems_;
+    std::vector<CleanupPlan> plans_;
+};
+
+// The result line of a finished clear: two lines with the figures, or one short line when
+// problems were met.
+std::string clearResultText(const CleanupProgress& record, bool hadProblems);
+
+} // namespace vantora
