@@ -12,6 +12,8 @@
 #include "views/qt/qt_main_queue.h"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +51,9 @@ int runTrayApplication(int argc, char** argv) {
                    stderr);
         return 2;
     }
+    // The panel is flat shapes and text: Qt Quick's software renderer draws the same pixels
+    // without an OpenGL stack (a software GL driver alone holds some 80 MB), so before any window.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
