@@ -3,7 +3,7 @@
 
 Each case starts the watch with HOME set to a fresh fixture, reads what it prints as it comes,
 changes the fixture and waits for the change to show, then ends the watch with a signal and
-expects exit status 0 soon after, with nothing on standard error.
+expects exit status 0 soon after, with nothing but the program's log lines on standard error.
 
 Usage: scan_watch.py VANTORA_BINARY [CASE ...]
 """
@@ -132,7 +132,9 @@ class Watch:
         rest = self.process.stdout.read()
         errors = self.process.stderr.read()
         assert status == 0, f"exit status {status} after {signal.Signals(number).name}; stderr {errors[-2000:]!r}"
-        assert errors == b"", f"stderr: {errors[-2000:]!r}"
+        # The program's own log lines may come (a mount elsewhere on the machine is one); nothing else.
+        foreign = [line for line in errors.splitlines() if not line.startswith(b"[Vantora] ")]
+        assert not foreign, f"stderr: {errors[-2000:]!r}"
         return self.pending + rest
 
     def close(self):
