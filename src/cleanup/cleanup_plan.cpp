@@ -118,15 +118,15 @@ std::string CleanupPlan::relativePathOfFolder(std::size_t folder) const {
     return path;
 }
 
-CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress) {
+CleanupPlan makeCleanupPlan(const std::string& root, const PlanProgress& progress) {
     CleanupPlan plan;
-    plan.item = item;
+    plan.root = root;
     plan.folders.resize(1);
     const auto recordProblem = [&plan](const PosixError& error) {
-        plan.errors.push_back(problemLine(plan.item.path, error.description()));
+        plan.errors.push_back(problemLine(plan.root, error.description()));
     };
 
-    auto status = statNoFollow(item.path);
+    auto status = statNoFollow(root);
     if (!status) {
         recordProblem(status.error());
         return plan;
@@ -136,7 +136,7 @@ CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress)
         recordProblem(PosixError::fromCode(EPERM));
         return plan;
     }
-    auto handle = CacheDirectoryHandle::open(item.path);
+    auto handle = CacheDirectoryHandle::open(root);
     if (!handle) {
         recordProblem(handle.error());
         return plan;
@@ -146,7 +146,7 @@ CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress)
     // The walk starts from the pinned descriptor, so it lists the very folder the removals will
     // reach, even if the path was swapped for another folder meanwhile.
     PlanWalk walk(progress);
-    walkDirectoryTree(plan.directoryHandle->descriptor(), plan.item.path, walk.handlers(), kThreads);
+    walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), kThreads);
     walk.fill(plan);
     return plan;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cleanup/cache_directory_handle.h"
-#include "inventory/cache_records.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,9 +24,9 @@ struct PlannedFile {
     std::uint64_t bytes = 0;
 };
 
-// What a clear will remove below one cache item, and the problems met while planning.
+// What a clear will remove below one cache folder, and the problems met while planning.
 struct CleanupPlan {
-    CacheItem item;
+    std::string root;
     std::vector<PlannedFile> files;
     // folders[0] stands for the root, which is never removed; every folder comes after the one it
     // is in, so removing them from the back empties each folder before its parent.
@@ -40,18 +39,18 @@ struct CleanupPlan {
     void relativePathOf(std::size_t folder, std::string_view name, std::string& out) const;
     std::string relativePathOf(const PlannedFile& file) const;
     std::string relativePathOfFolder(std::size_t folder) const;
-    std::string pathOf(const PlannedFile& file) const { return item.path + "/" + relativePathOf(file); }
-    std::string pathOfFolder(std::size_t folder) const { return item.path + "/" + relativePathOfFolder(folder); }
+    std::string pathOf(const PlannedFile& file) const { return root + "/" + relativePathOf(file); }
+    std::string pathOfFolder(std::size_t folder) const { return root + "/" + relativePathOfFolder(folder); }
 };
 
 // Hears of every planned entry that is neither a folder nor a symbolic link: its planned bytes,
 // and its path when asked, since the path of an entry thousands of levels deep is costly to build.
 using PlanProgress = std::function<void(std::uint64_t bytes, const std::function<std::string()>& path)>;
 
-// Walks the item's folder once from its pinned descriptor, on the calling thread and a helper
+// Walks the folder `root` once from its pinned descriptor, on the calling thread and a helper
 // joined before returning (hidden entries included, links never entered, folders on other mounts
 // left alone and reported). `progress` runs on the calling thread only. Never deletes and never
 // fails as a whole: every problem becomes one line in the plan.
-CleanupPlan makeCleanupPlan(const CacheItem& item, const PlanProgress& progress);
+CleanupPlan makeCleanupPlan(const std::string& root, const PlanProgress& progress);
 
 } // namespace vantora

@@ -98,7 +98,7 @@ int dryRun(const std::vector<CacheItem>& items, bool json) {
     std::size_t totalFiles = 0;
     bool hadProblems = false;
     for (const auto& item : uniqueCacheItems(items)) {
-        const CleanupPlan plan = makeCleanupPlan(item, nullptr);
+        const CleanupPlan plan = makeCleanupPlan(item.path, nullptr);
         totalBytes += plan.bytes;
         totalFiles += plan.files.size();
         hadProblems = hadProblems || !plan.errors.empty();

@@ -59,7 +59,7 @@ void ClearTask::publishNow() {
 }
 
 CleanupPlan ClearTask::plan(const CacheItem& item) {
-    return makeCleanupPlan(item, [this](std::uint64_t bytes, const std::function<std::string()>& path) {
+    return makeCleanupPlan(item.path, [this](std::uint64_t bytes, const std::function<std::string()>& path) {
         ++record_.checkedFiles;
         record_.checkedBytes += bytes;
         publishIfDue(path);
@@ -93,9 +93,10 @@ bool ClearTask::measure() {
 }
 
 bool ClearTask::clear() {
-    for (CleanupPlan& itemPlan : plans_) {
+    for (std::size_t index = 0; index < plans_.size(); ++index) {
+        const CleanupPlan& itemPlan = plans_[index];
         record_.phase = CleanupPhase::clearing;
-        record_.targetName = itemPlan.item.name;
+        record_.targetName = items_[index].name;
         if (!itemPlan.directoryHandle) continue;
         removeFiles(itemPlan);
         if (isAbandoned()) return false;
@@ -110,12 +111,12 @@ bool ClearTask::clear() {
 void ClearTask::removeFiles(const CleanupPlan& itemPlan) {
     const std::uint64_t bytesBefore = record_.removedBytes;
     const std::int64_t filesBefore = record_.removedFiles;
-    const std::uint64_t planned = remaining_[itemPlan.item.path];
+    const std::uint64_t planned = remaining_[itemPlan.root];
     ParallelFileRemoval removal(itemPlan, removalThreads());
     const auto tally = [&] {
         record_.removedBytes = bytesBefore + removal.removedBytes();
         record_.removedFiles = filesBefore + removal.removedFiles();
-        remaining_[itemPlan.item.path] = planned - std::min(planned, removal.removedPlannedBytes());
+        remaining_[itemPlan.root] = planned - std::min(planned, removal.removedPlannedBytes());
         record_.remainingBytes = sumOf(remaining_);
     };
     removal.run(
@@ -137,8 +138,8 @@ void ClearTask::removeFolders(const CleanupPlan& itemPlan) {
         const PlannedFolder& planned = itemPlan.folders[folder];
         itemPlan.relativePathOf(planned.parent, planned.name, relativePath);
         if (auto removed = itemPlan.directoryHandle->removeEmptyDirectory(relativePath); !removed)
-            problems_.push_back(problemLine(itemPlan.item.path + "/" + relativePath, removed.error().description()));
-        publishIfDue([&] { return itemPlan.item.path + "/" + relativePath; });
+            problems_.push_back(problemLine(itemPlan.root + "/" + relativePath, removed.error().description()));
+        publishIfDue([&] { return itemPlan.root + "/" + relativePath; });
     }
 }
 
@@ -149,15 +150,16 @@ bool ClearTask::verify() {
     record_.checkedBytes = 0;
     publishNow();
     reached(CleanupPhase::verifying);
-    for (const CleanupPlan& itemPlan : plans_) {
+    for (std::size_t index = 0; index < plans_.size(); ++index) {
         if (isAbandoned()) return false;
         // An item whose root was refused was not touched; its problem is already listed.
-        if (!itemPlan.directoryHandle) continue;
-        record_.targetName = itemPlan.item.name;
-        record_.currentPath = itemPlan.item.path;
-        const CleanupPlan fresh = plan(itemPlan.item);
+        if (!plans_[index].directoryHandle) continue;
+        const CacheItem& item = items_[index];
+        record_.targetName = item.name;
+        record_.currentPath = item.path;
+        const CleanupPlan fresh = plan(item);
         problems_.insert(problems_.end(), fresh.errors.begin(), fresh.errors.end());
-        if (fresh.errors.empty()) remaining_[itemPlan.item.path] = fresh.bytes;
+        if (fresh.errors.empty()) remaining_[item.path] = fresh.bytes;
     }
     return true;
 }

@@ -61,7 +61,7 @@ private:
     ProgressThrottle throttle_;
     std::map<std::string, std::uint64_t> remaining_;
     std::vector<std::string> problems_;
-    std::vector<CleanupPlan> plans_;
+    std::vector<CleanupPlan> plans_; // one per item planned, in the order of items_
 };
 
 // The result line of a finished clear: two lines with the figures, or one short line when

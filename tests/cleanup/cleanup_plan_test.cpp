@@ -30,10 +30,9 @@ struct PlanRun {
 
 PlanRun planFor(const std::string& path) {
     PlanRun run;
-    run.plan = makeCleanupPlan(CacheItem{"Disk Cache", path, 42},
-                               [&run](std::uint64_t bytes, const std::function<std::string()>& entry) {
-                                   run.progressCalls.emplace_back(entry(), bytes);
-                               });
+    run.plan = makeCleanupPlan(path, [&run](std::uint64_t bytes, const std::function<std::string()>& entry) {
+        run.progressCalls.emplace_back(entry(), bytes);
+    });
     return run;
 }
 
@@ -76,7 +75,7 @@ TEST_F(CleanupPlanTest, RefusesARootThatIsMissingAFileOrALinkWithOneLineAndNoHan
     };
     for (const auto& [path, description] : cases) {
         const PlanRun run = planFor(path);
-        EXPECT_EQ(run.plan.item, (CacheItem{"Disk Cache", path, 42}));
+        EXPECT_EQ(run.plan.root, path);
         EXPECT_EQ(run.plan.directoryHandle, nullptr) << path;
         EXPECT_THAT(run.plan.files, IsEmpty()) << path;
         EXPECT_THAT(plannedFolders(run.plan), IsEmpty()) << path;

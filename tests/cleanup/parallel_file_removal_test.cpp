@@ -23,7 +23,7 @@ protected:
         for (int folder = 0; folder < kFolders; ++folder)
             for (int file = 0; file < kFilesPerFolder; ++file)
                 home.makeFile("cache/d" + std::to_string(folder) + "/f" + std::to_string(file), kFileBytes);
-        return makeCleanupPlan(CacheItem{"Cache", home.at("cache"), 0}, nullptr);
+        return makeCleanupPlan(home.at("cache"), nullptr);
     }
 
     std::size_t filesLeft() const {

@@ -148,7 +148,7 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenPlanningAndRemovalNeverReachesOutside) {
         SCOPED_TRACE(swapped.empty() ? "root swapped" : swapped + " swapped");
         testing::TempHome tree;
         buildTrees(tree);
-        const CleanupPlan plan = makeCleanupPlan(CacheItem{"Cache", tree.at("root"), 0}, nullptr);
+        const CleanupPlan plan = makeCleanupPlan(tree.at("root"), nullptr);
         ASSERT_THAT(plan.errors, ::testing::IsEmpty());
         ASSERT_EQ(plan.files.size(), kFiles.size());
 
@@ -260,7 +260,7 @@ void clearWhileAttacked(const testing::TempHome& home, const FileRemover& remove
     constexpr int kMaxRounds = 20'000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     buildTrees(home);
-    const CacheItem item{"Cache", home.at("root"), 0};
+    const std::string root = home.at("root");
     Attacker attacker(home.at("root/a"), home.at("root/a.swap"));
     std::size_t failures = 0;
 
@@ -274,7 +274,7 @@ void clearWhileAttacked(const testing::TempHome& home, const FileRemover& remove
         home.makeSymlink("root/a.swap", home.at("outside/a"));
         attacker.resume();
 
-        const CleanupPlan plan = makeCleanupPlan(item, nullptr);
+        const CleanupPlan plan = makeCleanupPlan(root, nullptr);
         ASSERT_NE(plan.directoryHandle, nullptr);
         for (const PosixError& error : removeFiles(plan)) {
             ++failures;

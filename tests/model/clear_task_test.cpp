@@ -152,7 +152,7 @@ TEST(ClearTask, AClearSharedAmongThreadsListsEachFailedFileOnce) {
     std::vector<std::string> vanished;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase != CleanupPhase::clearing) return;
-        const CleanupPlan plan = makeCleanupPlan(CacheItem{"", h.home.at(kAeCache), 0}, nullptr);
+        const CleanupPlan plan = makeCleanupPlan(h.home.at(kAeCache), nullptr);
         for (std::size_t index = 5; index < plan.files.size(); index += 97) {
             vanished.push_back(plan.pathOf(plan.files[index]));
             fs::remove(vanished.back());
