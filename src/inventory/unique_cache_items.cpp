@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_set>
 
 namespace vantora {
 namespace {
@@ -14,30 +16,39 @@ std::size_t characterCount(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-bool isSameOrInside(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+// Whether `path` is one of `folders` or lies inside one: a look-up per "/" in it, so that
+// thousands of items cost no more than their names.
+bool isSameOrInsideAny(std::string_view path, const std::unordered_set<std::string_view>& folders) {
+    if (folders.contains(path)) return true;
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (folders.contains(path.substr(0, slash))) return true;
+    return false;
 }
 
 } // namespace
+
+std::vector<std::size_t> uniqueResolvedPaths(const std::vector<std::string>& resolvedPaths) {
+    std::vector<std::size_t> order(resolvedPaths.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return characterCount(resolvedPaths[i]); });
+
+    std::unordered_set<std::string_view> kept;
+    std::vector<std::size_t> result;
+    for (std::size_t i : order) {
+        if (isSameOrInsideAny(resolvedPaths[i], kept)) continue;
+        kept.insert(resolvedPaths[i]);
+        result.push_back(i);
+    }
+    return result;
+}
 
 std::vector<CacheItem> uniqueCacheItems(const std::vector<CacheItem>& items) {
     std::vector<std::string> resolved;
     resolved.reserve(items.size());
     for (const CacheItem& item : items) resolved.push_back(resolvedPath(item.path));
 
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return characterCount(resolved[i]); });
-
-    std::vector<std::size_t> kept;
     std::vector<CacheItem> result;
-    for (std::size_t i : order) {
-        const bool covered =
-            std::ranges::any_of(kept, [&](std::size_t k) { return isSameOrInside(resolved[i], resolved[k]); });
-        if (covered) continue;
-        kept.push_back(i);
-        result.push_back(items[i]);
-    }
+    for (std::size_t i : uniqueResolvedPaths(resolved)) result.push_back(items[i]);
     return result;
 }
 

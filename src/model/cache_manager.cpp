@@ -28,7 +28,8 @@ std::shared_ptr<CacheManager> CacheManager::createForCurrentUser(MainQueue& main
 }
 
 CacheManager::CacheManager(Private, ScanSources scanSources, CacheManagerEnvironment environment)
-    : scanSources_(std::move(scanSources)), environment_(std::move(environment)), worker_("com.vantora.app.files") {}
+    : scanSources_(std::move(scanSources)), environment_(std::move(environment)), sizes_(environment_.clock),
+      worker_("com.vantora.app.files") {}
 
 CacheManager::~CacheManager() = default;
 
@@ -88,19 +89,22 @@ void CacheManager::performScan(bool showActivity) {
     state_.totalRAMGB = physicalMemoryGB();
     notifyObservers();
 
-    worker_.submit([weak = weak_from_this(), token, showActivity] {
+    // Only a refresh remembers what it measured, with a watch on every folder: a one-shot scan
+    // would leave those watches unused.
+    const bool remembers = isRefreshing();
+    worker_.submit([weak = weak_from_this(), token, showActivity, remembers] {
         auto self = weak.lock();
         if (!self) return;
         ProgressThrottle throttle(self->environment_.clock);
-        auto result =
-            runScan(self->scanSources_, self->sizes_, showActivity, token, [&](const CacheScanProgress& progress) {
-                if (token->isCancelled() || !throttle.admit()) return;
-                self->postToMain([token, progress](CacheManager& manager) {
-                    if (token->isCancelled()) return;
-                    manager.state_.scanProgress = progress;
-                    manager.notifyObservers();
-                });
+        IncrementalSizer* sizes = remembers ? &self->sizes_ : nullptr;
+        auto result = runScan(self->scanSources_, sizes, showActivity, token, [&](const CacheScanProgress& progress) {
+            if (token->isCancelled() || !throttle.admit()) return;
+            self->postToMain([token, progress](CacheManager& manager) {
+                if (token->isCancelled()) return;
+                manager.state_.scanProgress = progress;
+                manager.notifyObservers();
             });
+        });
         self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
             manager.completeScan(token, std::move(result));
         });
@@ -124,10 +128,10 @@ void CacheManager::completeScan(const std::shared_ptr<CacheScanCancellation>& to
 
 void CacheManager::startRefreshing() {
     if (refreshTimer_) return;
-    scan(true);
     refreshTimer_ = environment_.mainQueue.startRepeatingTimer(1000ms, [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->scan(false);
     });
+    scan(true); // refreshing already, so that it remembers what it measures
 }
 
 void CacheManager::stopRefreshing() {
@@ -165,6 +169,7 @@ void CacheManager::purge(const std::vector<CacheItem>& requested, const std::str
     state_.cleanupProgress = CleanupProgress{};
     state_.cleanupProgress.phase = CleanupPhase::measuring;
     state_.cleanupProgress.targetName = title;
+    clearItemPlaces_ = ListedItemPlaces(state_, items);
     const TimePoint startTime = environment_.clock.now();
     progressTimer_ = environment_.mainQueue.startRepeatingTimer(1000ms, [weak = weak_from_this(), startTime] {
         auto self = weak.lock();
@@ -199,9 +204,10 @@ ClearTaskLinks CacheManager::clearTaskLinks(BytesCompletion completion) {
     return {
         environment_.clock,
         isShuttingDown_,
-        [this](const CleanupProgress& record, const std::map<std::string, std::uint64_t>& remainingSizes) {
-            postToMain(
-                [record, remainingSizes](CacheManager& manager) { manager.showClearProgress(record, remainingSizes); });
+        [this](const CleanupProgress& record, std::vector<RemainingSize> changedSizes) {
+            postToMain([record, changedSizes = std::move(changedSizes)](CacheManager& manager) {
+                manager.showClearProgress(record, changedSizes);
+            });
         },
         [this, completion = std::move(completion)](const CleanupProgress& record, std::vector<std::string> problems) {
             postToMain([record, problems = std::move(problems), completion](CacheManager& manager) {
@@ -212,22 +218,17 @@ ClearTaskLinks CacheManager::clearTaskLinks(BytesCompletion completion) {
     };
 }
 
-void CacheManager::showClearProgress(const CleanupProgress& record,
-                                     const std::map<std::string, std::uint64_t>& remainingSizes) {
+void CacheManager::showClearProgress(const CleanupProgress& record, const std::vector<RemainingSize>& changedSizes) {
     // The main queue's timer may have counted further than the worker's last record.
     const auto elapsed = std::max(record.elapsedSeconds, state_.cleanupProgress.elapsedSeconds);
     state_.cleanupProgress = record;
     state_.cleanupProgress.elapsedSeconds = elapsed;
-    for (const auto& [path, bytes] : remainingSizes) updateRemainingSize(path, bytes);
+    for (const auto& [item, bytes] : changedSizes) updateRemainingSize(item, bytes);
     notifyObservers();
 }
 
-void CacheManager::updateRemainingSize(const std::string& path, std::uint64_t bytes) {
-    for (auto& app : state_.apps)
-        for (auto& item : app.cacheItems)
-            if (item.path == path) item.size = bytes;
-    for (auto& item : state_.sharedCaches)
-        if (item.path == path) item.size = bytes;
+void CacheManager::updateRemainingSize(std::size_t item, std::uint64_t bytes) {
+    clearItemPlaces_.setSize(state_, item, bytes);
 }
 
 void CacheManager::finishClear(const CleanupProgress& record, std::vector<std::string> problems,

@@ -88,8 +88,8 @@ private:
     void performScan(bool showActivity);
     void completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result);
     ClearTaskLinks clearTaskLinks(BytesCompletion completion);
-    void showClearProgress(const CleanupProgress& record, const std::map<std::string, std::uint64_t>& remainingSizes);
-    void updateRemainingSize(const std::string& path, std::uint64_t bytes);
+    void showClearProgress(const CleanupProgress& record, const std::vector<RemainingSize>& changedSizes);
+    void updateRemainingSize(std::size_t item, std::uint64_t bytes);
     void finishClear(const CleanupProgress& record, std::vector<std::string> problems, BytesCompletion completion);
     void notifyObservers();
     // Runs `task` on the main queue if the manager still exists then.
@@ -103,8 +103,9 @@ private:
     std::unique_ptr<RepeatingTimer> refreshTimer_;
     std::unique_ptr<RepeatingTimer> progressTimer_;
     std::shared_ptr<CacheScanCancellation> scanCancellation_;
+    ListedItemPlaces clearItemPlaces_; // of the running or last clear's items
     std::atomic<bool> isShuttingDown_{false};
-    IncrementalSizer sizes_; // the worker's alone: what silent scans reuse
+    IncrementalSizer sizes_; // the worker's alone: what the refresh's scans reuse
     // Last: destroyed first, so a running task finishes before the members it uses go.
     WorkQueue worker_;
 };

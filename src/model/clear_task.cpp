@@ -5,7 +5,6 @@
 #include "views/cache_size_text.h"
 
 #include <algorithm>
-#include <numeric>
 #include <thread>
 
 namespace vantora {
@@ -14,11 +13,6 @@ namespace {
 // Removals are system calls on one file system: beyond a few threads they only queue up.
 std::size_t removalThreads() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
-std::uint64_t sumOf(const std::map<std::string, std::uint64_t>& sizes) {
-    return std::accumulate(sizes.begin(), sizes.end(), std::uint64_t{0},
-                           [](std::uint64_t total, const auto& entry) { return total + entry.second; });
 }
 
 } // namespace
@@ -33,7 +27,7 @@ std::string clearResultText(const CleanupProgress& record, bool hadProblems) {
 
 ClearTask::ClearTask(ClearTaskLinks links, std::vector<CacheItem> items, CleanupProgress start, TimePoint startTime)
     : links_(std::move(links)), items_(std::move(items)), record_(std::move(start)), startTime_(startTime),
-      throttle_(links_.clock) {}
+      throttle_(links_.clock), remaining_(items_.size()) {}
 
 void ClearTask::run() {
     if (!measure() || !clear() || !verify()) return;
@@ -49,13 +43,13 @@ void ClearTask::publishIfDue(const std::function<std::string()>& currentPath) {
     if (!throttle_.admit()) return;
     record_.currentPath = currentPath();
     record_.elapsedSeconds = wholeSecondsBetween(startTime_, links_.clock.now());
-    links_.publish(record_, remaining_);
+    links_.publish(record_, remaining_.takeChanges());
 }
 
 void ClearTask::publishNow() {
     throttle_.noteSent();
     record_.elapsedSeconds = wholeSecondsBetween(startTime_, links_.clock.now());
-    links_.publish(record_, remaining_);
+    links_.publish(record_, remaining_.takeChanges());
 }
 
 CleanupPlan ClearTask::plan(const CacheItem& item) {
@@ -68,18 +62,19 @@ CleanupPlan ClearTask::plan(const CacheItem& item) {
 
 bool ClearTask::measure() {
     reached(CleanupPhase::measuring);
-    for (const CacheItem& item : items_) {
+    for (std::size_t index = 0; index < items_.size(); ++index) {
         if (isAbandoned()) return false;
+        const CacheItem& item = items_[index];
         record_.targetName = item.name;
         record_.currentPath = item.path;
         publishNow();
         CleanupPlan itemPlan = plan(item);
         problems_.insert(problems_.end(), itemPlan.errors.begin(), itemPlan.errors.end());
         // An item that could not be fully planned keeps at least its last known size.
-        remaining_[item.path] = itemPlan.errors.empty() ? itemPlan.bytes : std::max(item.size, itemPlan.bytes);
+        remaining_.set(index, itemPlan.errors.empty() ? itemPlan.bytes : std::max(item.size, itemPlan.bytes));
         plans_.push_back(std::move(itemPlan));
     }
-    record_.totalBytes = sumOf(remaining_);
+    record_.totalBytes = remaining_.total();
     record_.remainingBytes = record_.totalBytes;
     record_.totalFiles = 0;
     for (const auto& itemPlan : plans_) record_.totalFiles += static_cast<std::int64_t>(itemPlan.files.size());
@@ -98,7 +93,7 @@ bool ClearTask::clear() {
         record_.phase = CleanupPhase::clearing;
         record_.targetName = items_[index].name;
         if (!itemPlan.directoryHandle) continue;
-        removeFiles(itemPlan);
+        removeFiles(index, itemPlan);
         if (isAbandoned()) return false;
         record_.phase = CleanupPhase::finishing;
         reached(CleanupPhase::finishing);
@@ -108,16 +103,16 @@ bool ClearTask::clear() {
     return !isAbandoned();
 }
 
-void ClearTask::removeFiles(const CleanupPlan& itemPlan) {
+void ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
     const std::uint64_t bytesBefore = record_.removedBytes;
     const std::int64_t filesBefore = record_.removedFiles;
-    const std::uint64_t planned = remaining_[itemPlan.root];
+    const std::uint64_t planned = remaining_.at(item);
     ParallelFileRemoval removal(itemPlan, removalThreads());
     const auto tally = [&] {
         record_.removedBytes = bytesBefore + removal.removedBytes();
         record_.removedFiles = filesBefore + removal.removedFiles();
-        remaining_[itemPlan.root] = planned - std::min(planned, removal.removedPlannedBytes());
-        record_.remainingBytes = sumOf(remaining_);
+        remaining_.set(item, planned - std::min(planned, removal.removedPlannedBytes()));
+        record_.remainingBytes = remaining_.total();
     };
     removal.run(
         [&](const PlannedFile& file) {
@@ -159,13 +154,13 @@ bool ClearTask::verify() {
         record_.currentPath = item.path;
         const CleanupPlan fresh = plan(item);
         problems_.insert(problems_.end(), fresh.errors.begin(), fresh.errors.end());
-        if (fresh.errors.empty()) remaining_[item.path] = fresh.bytes;
+        if (fresh.errors.empty()) remaining_.set(index, fresh.bytes);
     }
     return true;
 }
 
 void ClearTask::finish() {
-    record_.remainingBytes = sumOf(remaining_);
+    record_.remainingBytes = remaining_.total();
     record_.phase = CleanupPhase::idle;
     publishNow();
     reached(CleanupPhase::idle);

@@ -4,12 +4,12 @@
 #include "inventory/cache_records.h"
 #include "model/cleanup_progress.h"
 #include "model/progress_throttle.h"
+#include "model/remaining_sizes.h"
 #include "platform/clock.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +22,9 @@ struct ClearTaskLinks {
     const Clock& clock;
     // Set when the program quits: the clear stops after the entry at hand.
     const std::atomic<bool>& abandoned;
-    // A progress record and the current remaining size of each item's folder, by path.
-    std::function<void(const CleanupProgress&, const std::map<std::string, std::uint64_t>&)> publish;
+    // A progress record and the remaining sizes of the items whose size changed since the last
+    // record, by their place in the clear's list of items.
+    std::function<void(const CleanupProgress&, std::vector<RemainingSize>)> publish;
     // The final record and the problems met, one line each; sent once, after the last publish.
     std::function<void(const CleanupProgress&, std::vector<std::string>)> finish;
     // Test seam: told when the clear starts measuring, has published its switch to clearing (all
@@ -49,7 +50,7 @@ private:
     CleanupPlan plan(const CacheItem& item);
     bool measure();
     bool clear();
-    void removeFiles(const CleanupPlan& itemPlan);
+    void removeFiles(std::size_t item, const CleanupPlan& itemPlan);
     void removeFolders(const CleanupPlan& itemPlan);
     bool verify();
     void finish();
@@ -59,7 +60,7 @@ private:
     CleanupProgress record_;
     TimePoint startTime_;
     ProgressThrottle throttle_;
-    std::map<std::string, std::uint64_t> remaining_;
+    RemainingSizes remaining_; // one per item, in the order of items_
     std::vector<std::string> problems_;
     std::vector<CleanupPlan> plans_; // one per item planned, in the order of items_
 };

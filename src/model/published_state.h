@@ -3,6 +3,8 @@
 #include "inventory/cache_records.h"
 #include "model/cleanup_progress.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,5 +31,28 @@ struct PublishedState {
 
 // Every application's items in list order, then the shared caches.
 std::vector<CacheItem> allCacheItems(const std::vector<AdobeApp>& apps, const std::vector<CacheItem>& sharedCaches);
+
+// Where each item of a clear is listed (under any application and among the shared caches), found
+// once when the clear starts, so that each size the clear publishes reaches its listed copies
+// without a search through every list.
+class ListedItemPlaces {
+public:
+    ListedItemPlaces() = default;
+    ListedItemPlaces(const PublishedState& state, const std::vector<CacheItem>& items);
+
+    // Sets the size of every listed copy of `items[item]`; a place whose item the lists no
+    // longer hold there is passed over.
+    void setSize(PublishedState& state, std::size_t item, std::uint64_t bytes) const;
+
+private:
+    static constexpr std::size_t kSharedCaches = SIZE_MAX; // in place of an application's index
+    struct Place {
+        std::size_t app;
+        std::size_t item;
+    };
+
+    std::vector<std::string> paths_;
+    std::vector<std::vector<Place>> places_;
+};
 
 } // namespace vantora

@@ -11,6 +11,7 @@
 #include "platform/path_text.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace vantora {
@@ -20,15 +21,21 @@ namespace {
 // the outer one, and a folder reached twice stays only at its first place (applications in
 // table order, then the shared caches).
 void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& shared) {
-    std::unordered_set<std::string> keep;
-    for (const auto& item : uniqueCacheItems(allCacheItems(apps, shared))) keep.insert(resolvedPath(item.path));
+    // Each path is resolved once: resolving walks the file system.
+    std::vector<std::string> resolved;
+    for (const auto& item : allCacheItems(apps, shared)) resolved.push_back(resolvedPath(item.path));
+    std::unordered_set<std::string_view> keep;
+    for (std::size_t index : uniqueResolvedPaths(resolved)) keep.insert(resolved[index]);
 
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    std::size_t next = 0; // the items come in the order of allCacheItems
     const auto filter = [&](std::vector<CacheItem>& items) {
-        std::erase_if(items, [&](const CacheItem& item) {
-            const std::string resolved = resolvedPath(item.path);
-            return !keep.contains(resolved) || !seen.insert(resolved).second;
-        });
+        std::vector<CacheItem> kept;
+        for (CacheItem& item : items) {
+            const std::string_view path = resolved[next++];
+            if (keep.contains(path) && seen.insert(path).second) kept.push_back(std::move(item));
+        }
+        items = std::move(kept);
     };
     for (auto& app : apps) filter(app.cacheItems);
     filter(shared);
@@ -36,13 +43,13 @@ void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& sha
 
 } // namespace
 
-ScanResult runScan(const ScanSources& sources, IncrementalSizer& sizes, bool measureEverything,
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool measureEverything,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress) {
     ScanContext context(sources.home, cancellation, std::move(progress));
 
     // A shown scan measures everything; a silent one re-measures only what changed.
-    sizes.beginScan(measureEverything);
-    context.useIncrementalSizer(&sizes);
+    if (sizes) sizes->beginScan(measureEverything);
+    context.useIncrementalSizer(sizes);
 
     const auto installed = findInstalledApps(sources.appDefs, sources.applicationDirectories);
     const auto processes = getAdobeProcesses(sources.procRoot);
@@ -66,7 +73,7 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer& sizes, bool mea
     if (!cancellation->isCancelled()) result.sharedCaches = scanSharedCaches(context);
 
     // Folders no longer found are let go only after a whole scan.
-    if (!cancellation->isCancelled()) sizes.endScan();
+    if (sizes && !cancellation->isCancelled()) sizes->endScan();
     keepEachFolderOnce(result.apps, result.sharedCaches);
     result.memory = getSystemMemory(sources.procRoot);
     result.warnings = context.warnings();

@@ -28,10 +28,11 @@ struct ScanResult {
 };
 
 // The worker's side of a scan: finds and sizes every application's caches and the shared caches,
-// each folder listed once, through `sizes`, which re-measures only what changed unless
-// `measureEverything`. Stops early, with what it has, once `cancellation` is set; `progress`
-// hears of the folder being measured.
-ScanResult runScan(const ScanSources& sources, IncrementalSizer& sizes, bool measureEverything,
+// each folder listed once, through `sizes` when given, which re-measures only what changed unless
+// `measureEverything`; without it every folder is measured whole and nothing is remembered.
+// Stops early, with what it has, once `cancellation` is set; `progress` hears of the folder
+// being measured.
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool measureEverything,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress);
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #include "platform/posix_error.h"
 #include "support/manager_harness.h"
+#include "support/watch_count.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -174,6 +175,21 @@ TEST(Scan, RefreshTimerStartsOneScanAndTicksUntilStopped) {
     h.queue.advance(5s);
     EXPECT_FALSE(h.state().isScanning);
     EXPECT_EQ(h.scansStarted(), 2);
+}
+
+// A one-shot scan leaves nothing behind; only the refresh watches the folders it measured, so
+// that its later scans reuse them.
+TEST(Scan, OnlyTheRefreshWatchesFolders) {
+    ManagerHarness h;
+    h.home.makeFile("Library/Caches/Adobe/After Effects/25.0/a/b.bin", kMB);
+    const int before = testing::watchCount();
+    h.scanToCompletion();
+    EXPECT_EQ(testing::watchCount(), before);
+
+    h.manager->startRefreshing();
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_GT(testing::watchCount(), before);
+    h.manager->stopRefreshing();
 }
 
 TEST(Scan, AClearDuringAScanCancelsItAndKeepsTheShownInventory) {
