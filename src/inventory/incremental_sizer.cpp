@@ -4,6 +4,7 @@
 #include "inventory/sizing_progress.h"
 #include "platform/directory_walk.h"
 #include "platform/log.h"
+#include "platform/path_text.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@ struct IncrementalSizer::Folder {
     std::vector<std::unique_ptr<Folder>> children;
     std::vector<WalkProblem> problems; // met while opening or listing it
     std::uint64_t inode = 0;
+    TimePoint recheckAt; // when its own entries are listed again, changed or not
     std::uint64_t ownBytes = 0;
     std::uint64_t totalBytes = 0;
     std::int64_t ownFiles = 0;
@@ -58,8 +60,10 @@ struct IncrementalSizer::Folder {
 // One cache folder as measured by the last scans.
 struct IncrementalSizer::Root {
     std::string path;
+    std::string resolvedPath; // where mounts are compared, links above it resolved
     FolderIdentity identity;
     std::unique_ptr<Folder> top; // none: measured whole next time
+    TimePoint nextRecheck;       // the earliest recheckAt in the tree
     bool distrusted = false;     // the notifications cannot vouch for it: measured whole next time
     bool measuredThisScan = false;
 };
@@ -78,14 +82,33 @@ template <typename FolderType> std::string pathOf(const std::string& rootPath, c
     return path;
 }
 
+// Whether `path` is `folder` or lies below it.
+bool isAtOrBelow(const std::string& path, const std::string& folder) {
+    if (!path.starts_with(folder)) return false;
+    return path.size() == folder.size() || folder.ends_with('/') || path[folder.size()] == '/';
+}
+
+// A fraction of the recheck period for the n-th folder listed (from 1, so never none), evenly
+// spread over the period whatever the number of folders (the fractional parts of multiples of
+// the golden ratio).
+Duration recheckOffset(std::uint64_t n) {
+    constexpr std::uint64_t kGoldenFraction = 0x9E3779B97F4A7C15ULL; // 2^64 / golden ratio
+    const double fraction = static_cast<double>(n * kGoldenFraction) / 18446744073709551616.0;
+    return std::chrono::duration_cast<Duration>(IncrementalSizer::kRecheckPeriod * fraction);
+}
+
 } // namespace
 
 // One walk below a folder that builds remembered folders: the whole tree of a cache folder, or
 // one folder listed again, whose unchanged subfolders are kept and whose new ones are walked whole.
 class IncrementalSizer::TreeWalk {
 public:
-    TreeWalk(IncrementalSizer& sizer, const ScanContext& context, Folder& start, SizingProgress* progress)
-        : sizer_(sizer), context_(context), start_(start), progress_(progress) {
+    // The folders listed are rechecked one period after `listedAt`, or, with `spreadRechecks`
+    // (a whole tree listed at once), each at its own point of the period after it.
+    TreeWalk(IncrementalSizer& sizer, const ScanContext& context, Folder& start, SizingProgress* progress,
+             TimePoint listedAt, bool spreadRechecks)
+        : sizer_(sizer), context_(context), start_(start), progress_(progress), listedAt_(listedAt),
+          spreadRechecks_(spreadRechecks) {
         for (auto& child : start.children) previous_.emplace(child->name, std::move(child));
         start.children.clear();
         start.problems.clear();
@@ -103,8 +126,9 @@ public:
     }
 
     // After the walk: drops what the walk left behind, sums up the new folders and collects the
-    // ones to list again on the next scan.
-    void finish(std::vector<Folder*>& relistNext) {
+    // ones to list again on the next scan. Returns the earliest recheck of the folders listed.
+    TimePoint finish(std::vector<Folder*>& relistNext) {
+        TimePoint earliestRecheck = TimePoint::max();
         for (auto& [name, child] : previous_) sizer_.forget(std::move(child));
         std::vector<std::pair<std::size_t, Folder*>> folders(byNumber_.begin(), byNumber_.end());
         // A folder's number is greater than its parent's: children are summed up first.
@@ -122,7 +146,10 @@ public:
             folder->sumUp();
             if (folder->watch < 0) folder->unvouched = true;
             if (folder->unvouched) relistNext.push_back(folder);
+            folder->recheckAt = listedAt_ + (spreadRechecks_ ? recheckOffset(++sizer_.listedFolders_) : kRecheckPeriod);
+            earliestRecheck = std::min(earliestRecheck, folder->recheckAt);
         }
+        return earliestRecheck;
     }
 
 private:
@@ -192,6 +219,8 @@ private:
     const ScanContext& context_;
     Folder& start_;
     SizingProgress* progress_;
+    TimePoint listedAt_;
+    bool spreadRechecks_;
     std::unordered_map<std::string, std::unique_ptr<Folder>> previous_; // the start's subfolders before
     std::mutex lock_;
     std::unordered_map<std::size_t, Folder*> byNumber_; // guarded by lock_
@@ -199,9 +228,7 @@ private:
     std::array<std::pair<std::size_t, Folder*>, SizingProgress::kThreads> last_;
 };
 
-IncrementalSizer::IncrementalSizer() {
-    if (auto watch = FolderWatch::create()) watch_.emplace(std::move(*watch));
-}
+IncrementalSizer::IncrementalSizer(const Clock& clock) : clock_(clock) {}
 
 IncrementalSizer::~IncrementalSizer() = default;
 
@@ -213,6 +240,10 @@ void IncrementalSizer::beginScan(bool measureEverything) {
         else
             logOnce("change notifications are unavailable; every scan measures everything");
     }
+    if (!mounts_) mounts_.emplace();
+    // Changes that come during the scan are read by the next one.
+    readChanges();
+    distrustMountedOver();
     for (auto& [path, root] : roots_) root->measuredThisScan = false;
 }
 
@@ -245,10 +276,6 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
     }
     Root& root = *owned;
     root.measuredThisScan = true;
-    readChanges();
-    // Mounts come and go on any desktop (removable media, sandboxes): re-measuring then is
-    // ordinary work, not worth a log line.
-    if (mounts_.changedSinceLastCheck()) distrustAll(nullptr);
 
     const auto folder = openFolder(path);
     if (!folder) {
@@ -267,8 +294,12 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
     if (root.top && !sameFolder) logOnce("a cache folder was moved, replaced or removed; it is measured whole");
     if (identity) root.identity = *identity;
 
-    if (measureEverything_ || !root.top || root.distrusted || !sameFolder || !refresh(context, root, folder->get()))
+    if (measureEverything_ || !root.top || root.distrusted || !sameFolder) {
+        root.resolvedPath = resolvedPath(path);
         return measureWhole(context, root, path, folder->get());
+    }
+    markDueForRecheck(root, clock_.now());
+    if (!refresh(context, root, folder->get())) return measureWhole(context, root, path, folder->get());
     if (context.reportsProgress()) context.reportProgress({path, root.top->totalBytes, root.top->totalFiles});
     replayWarnings(context, *root.top);
     return root.top->totalBytes;
@@ -281,10 +312,11 @@ std::uint64_t IncrementalSizer::measureWhole(ScanContext& context, Root& root, c
     top->inode = root.identity.inode;
     SizingProgress progress(context, path);
     std::vector<Folder*> relistNext;
+    TimePoint earliestRecheck;
     {
-        TreeWalk walk(*this, context, *top, &progress);
+        TreeWalk walk(*this, context, *top, &progress, clock_.now(), true);
         walkDirectoryTree(descriptor, path, walk.handlers(), SizingProgress::kThreads);
-        walk.finish(relistNext);
+        earliestRecheck = walk.finish(relistNext);
     }
     progress.finish();
     forget(std::move(root.top));
@@ -294,6 +326,7 @@ std::uint64_t IncrementalSizer::measureWhole(ScanContext& context, Root& root, c
         return progress.bytes();
     }
     root.top = std::move(top);
+    root.nextRecheck = earliestRecheck;
     for (Folder* folder : relistNext) markStale(*folder);
     replayWarnings(context, *root.top);
     return root.top->totalBytes;
@@ -341,6 +374,8 @@ bool IncrementalSizer::relist(ScanContext& context, Root& root, int rootDescript
             folder.ownBytes = 0;
             folder.ownFiles = 0;
             folder.unvouched = true;
+            folder.recheckAt = clock_.now() + kRecheckPeriod;
+            root.nextRecheck = std::min(root.nextRecheck, folder.recheckAt);
             relistNext.push_back(&folder);
             return true;
         }
@@ -349,9 +384,9 @@ bool IncrementalSizer::relist(ScanContext& context, Root& root, int rootDescript
         held = std::move(*next);
     }
     // One thread: most folders listed again are small, and a helper per folder would cost more.
-    TreeWalk walk(*this, context, folder, nullptr);
+    TreeWalk walk(*this, context, folder, nullptr, clock_.now(), false);
     walkDirectoryTree(held ? held->get() : rootDescriptor, pathOf(root.path, folder), walk.handlers(), 1);
-    walk.finish(relistNext);
+    root.nextRecheck = std::min(root.nextRecheck, walk.finish(relistNext));
     return !context.isCancelled();
 }
 
@@ -403,6 +438,37 @@ void IncrementalSizer::readChanges() {
             case FolderChange::overflow: break;
             }
         }
+    }
+}
+
+// Mounts come and go on any desktop (removable media, containers, sandboxes); only one at or
+// below a cache folder, or above it, changes what the folder holds. Re-measuring then is ordinary
+// work, not worth a log line.
+void IncrementalSizer::distrustMountedOver() {
+    const auto changed = mounts_->changedMountPoints();
+    if (!changed) {
+        distrustAll(nullptr);
+        return;
+    }
+    for (const std::string& point : *changed)
+        for (auto& [path, root] : roots_)
+            if (isAtOrBelow(point, root->resolvedPath) || isAtOrBelow(root->resolvedPath, point))
+                distrust(*root, nullptr);
+}
+
+// The backstop for changes no notification reports: folders whose time has come are listed again.
+void IncrementalSizer::markDueForRecheck(Root& root, TimePoint now) {
+    if (now < root.nextRecheck) return;
+    root.nextRecheck = TimePoint::max(); // lowered again as the folders marked are listed
+    std::vector<Folder*> pending{root.top.get()};
+    while (!pending.empty()) {
+        Folder& folder = *pending.back();
+        pending.pop_back();
+        if (folder.recheckAt <= now)
+            markStale(folder);
+        else
+            root.nextRecheck = std::min(root.nextRecheck, folder.recheckAt);
+        for (const auto& child : folder.children) pending.push_back(child.get());
     }
 }
 

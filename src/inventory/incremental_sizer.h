@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/scan_context.h"
+#include "platform/clock.h"
 #include "platform/folder_identity.h"
 #include "platform/folder_watch.h"
 #include "platform/mount_table_watch.h"
@@ -23,11 +24,18 @@ namespace vantora {
 // the notifications cannot vouch for a folder (not watched, unreadable, holding a file with
 // other names elsewhere), that folder is listed on every scan; wherever they cannot vouch for a
 // whole cache folder (lost notifications, the folder moved, replaced or removed, mounts changed,
-// a network file system), it is measured whole. Sizes, warnings and progress are those of
-// directorySize. Used by one scan at a time, on the worker queue.
+// a network file system), it is measured whole. A mount or unmount matters only at or below a
+// cache folder or above it. Some changes reach no notification at all (a file grown through a
+// hard link outside the cache folders): as a backstop every folder is listed again at least once
+// every kRecheckPeriod, the folders spread evenly over that period so that no scan does it all.
+// Sizes, warnings and progress are those of directorySize. Used by one scan at a time, on the
+// worker queue; it watches nothing until its first scan.
 class IncrementalSizer {
 public:
-    IncrementalSizer();
+    // The longest a size can stay wrong after a change that no notification reports.
+    static constexpr Duration kRecheckPeriod = std::chrono::minutes(10);
+
+    explicit IncrementalSizer(const Clock& clock);
     ~IncrementalSizer();
     IncrementalSizer(const IncrementalSizer&) = delete;
     IncrementalSizer& operator=(const IncrementalSizer&) = delete;
@@ -47,7 +55,9 @@ private:
     class TreeWalk;
 
     void readChanges();
+    void distrustMountedOver();
     void markStale(Folder& folder);
+    void markDueForRecheck(Root& root, TimePoint now);
     // Measures the folder whole next time, with a log line once per `reason` (none for null).
     void distrust(Root& root, const char* reason);
     void distrustAll(const char* reason);
@@ -59,8 +69,10 @@ private:
     void forget(std::unique_ptr<Folder> subtree);
     void logOnce(const char* reason);
 
+    const Clock& clock_;
     std::optional<FolderWatch> watch_;
-    MountTableWatch mounts_;
+    std::optional<MountTableWatch> mounts_;
+    std::uint64_t listedFolders_ = 0; // spreads the rechecks of folders listed at once
     std::unordered_map<std::string, std::unique_ptr<Root>> roots_;
     // Watch number to the folders it watches: one folder may sit in two cache folders, or in an
     // old and a new place while a move is sorted out. Walk threads add to it, under the lock.

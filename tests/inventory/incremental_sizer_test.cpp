@@ -2,6 +2,7 @@
 #include "inventory/incremental_sizer.h"
 #include "support/bind_mount.h"
 #include "support/temp_home.h"
+#include "support/watch_count.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace vantora {
 namespace {
 
 using testing::TempHome;
+using testing::watchCount;
 
 struct Measured {
     std::uint64_t bytes = 0;
@@ -86,16 +88,6 @@ void renamed(const std::string& from, const std::string& to) {
 
 void removedTree(const std::string& path) {
     std::filesystem::remove_all(path);
-}
-
-// The number of folders this process's notification queues watch.
-int watchCount() {
-    int watches = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
-        std::ifstream info(entry.path());
-        for (std::string line; std::getline(info, line);) watches += line.starts_with("inotify wd:") ? 1 : 0;
-    }
-    return watches;
 }
 
 // A cache folder with files at several depths, a link, a fifo and an empty folder.
@@ -196,7 +188,8 @@ TEST(IncrementalSizer, SilentScansAgreeWithTheFullMeasureAfterEveryChange) {
         TempHome home;
         buildCache(home);
         const std::string cache = home.at("cache");
-        IncrementalSizer sizer;
+        FakeClock clock;
+        IncrementalSizer sizer(clock);
         ASSERT_EQ(scanned(sizer, home, {cache}, true).bytes, wholeNow(home, cache).bytes) << c.what;
         EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what << ", unchanged";
         for (std::size_t step = 0; step < c.steps.size(); ++step) {
@@ -213,7 +206,8 @@ TEST(IncrementalSizer, AnUnchangedTreeIsNotWalkedAgainUnlessTheScanIsVisible) {
     TempHome home;
     buildCache(home);
     const std::string cache = home.at("cache");
-    IncrementalSizer sizer;
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
     const std::uint64_t total = scanned(sizer, home, {cache}, true).bytes;
     const CacheScanProgress totals{cache, total, 5};
 
@@ -235,7 +229,8 @@ TEST(IncrementalSizer, LostNotificationsMeasureEverythingAgain) {
     home.makeFile("cache/noisy/a.bin", 1);
     home.makeFile("cache/noisy/b.bin", 1);
     const std::string cache = home.at("cache");
-    IncrementalSizer sizer;
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
     scanned(sizer, home, {cache}, true);
 
     // Writes that change no size but alternate between two files, so the kernel cannot merge them.
@@ -259,7 +254,8 @@ TEST(IncrementalSizer, AMountInsideTheCacheIsSeenBySilentScans) {
     TempHome home;
     buildCache(home);
     const std::string cache = home.at("cache");
-    IncrementalSizer sizer;
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
     scanned(sizer, home, {cache}, true);
     {
         const testing::BindMount mount(home.at("outside"), home.at("cache/a/b"));
@@ -268,6 +264,83 @@ TEST(IncrementalSizer, AMountInsideTheCacheIsSeenBySilentScans) {
         EXPECT_EQ(mounted, wholeNow(home, cache));
         EXPECT_EQ(mounted.warnings.size(), 1u);
     }
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// Whether the scan walked the folder (its first report starts from nothing) rather than
+// reporting its remembered totals at once.
+bool walked(const Measured& measured, const std::string& path) {
+    return !measured.reports.empty() && measured.reports.front() == CacheScanProgress{path, 0, 0};
+}
+
+// Mounts come and go all over a desktop; only one at or below a cache folder, or above it,
+// can change what the folder holds, and only then is it measured whole.
+TEST(IncrementalSizer, OnlyMountsAtOrBelowACacheFolderOrAboveItMeasureItWhole) {
+    const struct {
+        const char* what;
+        const char* source;
+        const char* target;
+        bool walked;
+    } cases[] = {
+        {"a mount elsewhere", "outside/folder", "elsewhere", false},
+        {"a mount beside the cache with a name it starts", "outside/folder", "cache-beside", false},
+        {"a mount inside the cache", "outside", "cache/a/b", true},
+        {"a mount above the cache", "above", "above", true},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        buildCache(home);
+        home.makeDir("elsewhere");
+        home.makeDir("cache-beside");
+        home.makeFile("above/cache/file.bin", 10);
+        const std::string cache = home.at(std::string(c.target) == "above" ? "above/cache" : "cache");
+        FakeClock clock;
+        IncrementalSizer sizer(clock);
+        scanned(sizer, home, {cache}, true);
+        {
+            const testing::BindMount mount(home.at(c.source), home.at(c.target));
+            if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+            const Measured mounted = scanned(sizer, home, {cache});
+            EXPECT_EQ(walked(mounted, cache), c.walked) << c.what;
+            EXPECT_EQ(mounted.bytes, wholeNow(home, cache).bytes) << c.what;
+        }
+        const Measured unmounted = scanned(sizer, home, {cache});
+        EXPECT_EQ(walked(unmounted, cache), c.walked) << c.what << ", unmounted";
+        EXPECT_EQ(unmounted.bytes, wholeNow(home, cache).bytes) << c.what << ", unmounted";
+    }
+}
+
+// A file that gains a name outside the cache after it was measured, and then grows through that
+// name, sends no notification to the cache's watches. Every folder is listed again within the
+// recheck period, spread over it: half way through, some of the folders are, not all.
+TEST(IncrementalSizer, ChangesNoNotificationReportsShowWithinTheRecheckPeriod) {
+    TempHome home;
+    constexpr int kFolders = 40;
+    for (int folder = 0; folder < kFolders; ++folder) home.makeFile("cache/" + std::to_string(folder) + "/f.bin", 10);
+    home.makeDir("outside");
+    const std::string cache = home.at("cache");
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
+    const std::uint64_t before = scanned(sizer, home, {cache}, true).bytes;
+
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const std::string outsideName = home.at("outside/" + std::to_string(folder));
+        ASSERT_EQ(::link(home.at("cache/" + std::to_string(folder) + "/f.bin").c_str(), outsideName.c_str()), 0);
+        writeAt(outsideName, 90);
+    }
+    const std::uint64_t after = wholeNow(home, cache).bytes;
+    ASSERT_EQ(after, before + kFolders * 90u);
+    EXPECT_EQ(silentScan(sizer, home, cache).bytes, before) << "no notification: the backstop is what is tested";
+
+    clock.advance(IncrementalSizer::kRecheckPeriod / 2);
+    const std::uint64_t halfWay = silentScan(sizer, home, cache).bytes;
+    EXPECT_GT(halfWay, before);
+    EXPECT_LT(halfWay, after);
+
+    clock.advance(IncrementalSizer::kRecheckPeriod / 2);
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+    // Listed again, the folders hold files with other names: listed on every scan from now on.
+    writeAt(home.at("outside/0"), 1);
     EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
 }
 
@@ -280,7 +353,8 @@ TEST(IncrementalSizer, WatchesFollowTheMeasuredFolders) {
     const std::string nested = home.at("cache/a");
     const int before = watchCount();
     {
-        IncrementalSizer sizer;
+        FakeClock clock;
+        IncrementalSizer sizer(clock);
         scanned(sizer, home, {cache, nested}, true);
         // cache, a, b, c, d, e, empty
         EXPECT_EQ(watchCount() - before, 7);
@@ -302,7 +376,8 @@ TEST(IncrementalSizer, ACancelledScanIsMeasuredWholeNextTime) {
         for (int file = 0; file < 10; ++file)
             home.makeFile("cache/" + std::to_string(folder) + "/f" + std::to_string(file), 10);
     const std::string cache = home.at("cache");
-    IncrementalSizer sizer;
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
     auto cancellation = std::make_shared<CacheScanCancellation>();
     sizer.beginScan(true);
     {
@@ -320,7 +395,8 @@ TEST(IncrementalSizer, ChangesAtTheBottomOfAVeryDeepTreeAreSeen) {
     TempHome home;
     home.makeChain("cache", 400, std::string(60, 'd'), 10);
     const std::string cache = home.at("cache");
-    IncrementalSizer sizer;
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
     scanned(sizer, home, {cache}, true);
 
     // The deepest folder, reached the same way, gets one more file.

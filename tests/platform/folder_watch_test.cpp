@@ -1,7 +1,5 @@
 #include "platform/folder_identity.h"
 #include "platform/folder_watch.h"
-#include "platform/mount_table_watch.h"
-#include "support/bind_mount.h"
 #include "support/temp_home.h"
 
 #include <cerrno>
@@ -91,21 +89,6 @@ TEST(FolderWatch, TellsEntryChangesTheFolderItselfAndItsEnd) {
                                         {FolderChange::folderGone, ""},
                                         {FolderChange::watchEnded, ""}};
     EXPECT_EQ(distinct(seen), expected);
-}
-
-TEST(MountTableWatch, NoticesAMountAndItsUnmountOnce) {
-    TempHome home;
-    home.makeDir("target");
-    home.makeDir("source");
-    MountTableWatch mounts;
-    EXPECT_FALSE(mounts.changedSinceLastCheck());
-    {
-        const testing::BindMount mount(home.at("source"), home.at("target"));
-        if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
-        EXPECT_TRUE(mounts.changedSinceLastCheck());
-        EXPECT_FALSE(mounts.changedSinceLastCheck());
-    }
-    EXPECT_TRUE(mounts.changedSinceLastCheck());
 }
 
 } // namespace
