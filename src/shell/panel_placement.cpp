@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace vantora {
 namespace {
@@ -11,7 +12,37 @@ double fitted(double start, double length, double low, double high) {
     return std::max(low, std::min(start, high - length));
 }
 
+// How far `point` lies outside `area`; 0 inside it or on its edge.
+double distanceOutside(const QRectF& area, QPointF point) {
+    const double dx = std::max({area.left() - point.x(), 0.0, point.x() - area.right()});
+    const double dy = std::max({area.top() - point.y(), 0.0, point.y() - area.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// The edge whose strip, reserved by a bar, holds `point`.
+std::optional<TrayEdge> reservedStripHolding(QPointF point, const ScreenArea& screen) {
+    const QRectF& usable = screen.available;
+    if (point.y() < usable.top()) return TrayEdge::top;
+    if (point.y() >= usable.bottom()) return TrayEdge::bottom;
+    if (point.x() < usable.left()) return TrayEdge::left;
+    if (point.x() >= usable.right()) return TrayEdge::right;
+    return std::nullopt;
+}
+
 } // namespace
+
+const ScreenArea& screenHolding(const PanelAnchor& anchor, std::span<const ScreenArea> screens) {
+    const QPointF centre = anchor.icon.center();
+    // Half-open like the pixels, so that a point on the border of two screens has one of them.
+    const auto holds = [&centre](const ScreenArea& screen) {
+        const QRectF& area = screen.geometry;
+        return centre.x() >= area.left() && centre.x() < area.right() && centre.y() >= area.top() &&
+               centre.y() < area.bottom();
+    };
+    if (const auto found = std::ranges::find_if(screens, holds); found != screens.end()) return *found;
+    return *std::ranges::min_element(
+        screens, {}, [&centre](const ScreenArea& screen) { return distanceOutside(screen.geometry, centre); });
+}
 
 TrayEdge trayEdge(const QRectF& anchor, const std::optional<QRectF>& trayBar, const QRectF& screen) {
     // A bar is at least twice as long as it is thick; a square tray holding one icon, or a
@@ -43,6 +74,15 @@ QPointF panelOrigin(const QRectF& anchor, TrayEdge edge, const QSizeF& panelSize
     }
     return {fitted(origin.x(), width, available.left(), available.right()),
             fitted(origin.y(), height, available.top(), available.bottom())};
+}
+
+QRectF panelFrame(const PanelAnchor& anchor, const std::optional<QRectF>& trayBar, std::span<const ScreenArea> screens,
+                  const QSizeF& panelSize) {
+    const ScreenArea& screen = screenHolding(anchor, screens);
+    // A bar that reserves a strip of the screen says best where it is.
+    const TrayEdge edge =
+        reservedStripHolding(anchor.icon.center(), screen).value_or(trayEdge(anchor.icon, trayBar, screen.geometry));
+    return {panelOrigin(anchor.icon, edge, panelSize, screen.available), panelSize};
 }
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 #include "shell/panel_placement.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace vantora {
 namespace {
@@ -127,6 +128,60 @@ TEST(PanelPlacement, FacesTheInsideOfTheScreenFromAnyTrayEdgeAndStaysWhollyOnIt)
         const bool fits = c.available.width() >= kPanelSize.width() && c.available.height() >= kPanelSize.height();
         EXPECT_TRUE(!fits || c.available.contains(panel)) << c.where;
         EXPECT_FALSE(panel.intersects(c.icon)) << c.where;
+    }
+}
+
+TEST(PanelPlacement, TakesTheScreenOfTheAnchorAndItsUsableAreaAmongSeveral) {
+    // Left a 1280 × 800 screen with a 26-point top bar; right of it a 1920 × 1080 screen at a
+    // scale of 2 (960 × 540 points) with a 30-point bottom bar; below the first one a portrait
+    // screen with a 40-point left bar.
+    const std::vector<ScreenArea> screens{
+        {{0, 0, 1280, 800}, {0, 26, 1280, 774}},
+        {{1280, 0, 960, 540}, {1280, 0, 960, 510}},
+        {{0, 800, 800, 1280}, {40, 800, 760, 1280}},
+    };
+    struct Case {
+        const char* where;
+        PanelAnchor anchor;
+        std::optional<QRectF> bar;
+        QRectF frame;
+    } cases[] = {
+        {"a click in the middle of the first screen's top bar",
+         PanelAnchor::clickedAt({640, 13}),
+         std::nullopt,
+         {481, 26, 318, 380}},
+        {"an icon frame at the right end of that bar",
+         PanelAnchor::iconFrame({1254, 1, 24, 24}),
+         QRectF(0, 0, 1280, 26),
+         {962, 29, 318, 380}},
+        {"a click on the scaled screen's bottom bar",
+         PanelAnchor::clickedAt({1760, 525}),
+         std::nullopt,
+         {1601, 130, 318, 380}},
+        // Nearer to the right edge than to the bottom one, but in the strip the bottom bar reserves.
+        {"a click at the scaled screen's right end",
+         PanelAnchor::clickedAt({2235, 525}),
+         std::nullopt,
+         {1922, 130, 318, 380}},
+        // Hosts may report the last pixel row of a bottom bar as the screen's height.
+        {"a click reported just below the scaled screen",
+         PanelAnchor::clickedAt({1760, 540}),
+         std::nullopt,
+         {1601, 130, 318, 380}},
+        {"a click on the first screen's bar next to the second screen",
+         PanelAnchor::clickedAt({1275, 13}),
+         std::nullopt,
+         {962, 26, 318, 380}},
+        {"a click on the portrait screen's left bar",
+         PanelAnchor::clickedAt({20, 1440}),
+         std::nullopt,
+         {40, 1250, 318, 380}},
+        {"a click left of every screen", PanelAnchor::clickedAt({-30, 1500}), std::nullopt, {40, 1310, 318, 380}},
+    };
+    for (const auto& c : cases) {
+        const QRectF frame = panelFrame(c.anchor, c.bar, screens, kPanelSize);
+        EXPECT_EQ(frame, c.frame) << c.where;
+        EXPECT_TRUE(screenHolding(c.anchor, screens).available.contains(frame)) << c.where;
     }
 }
 
