@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <cstdio>
+#include <vector>
 
 namespace vantora {
 
@@ -42,17 +43,11 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::setupPanel() {
-    const auto style = hasTray_ ? PanelWindow::Style::floating : PanelWindow::Style::ordinaryWindow;
-    panel_ = std::make_unique<PanelWindow>(style, Theme::panelSize());
+    panel_ = hasTray_ ? floatingPanelForThisDesktop(Theme::panelSize())
+                      : std::make_unique<PanelWindow>(PanelWindow::Style::ordinaryWindow, Theme::panelSize());
     environment_.loadPanelContent(*panel_, [this] { quitClicked(); });
-    connect(panel_.get(), &PanelWindow::closedByWindowSystem, this, [this] {
-        // Only the ordinary window has a close button; a window manager closing the floating
-        // panel hides it like a click outside would.
-        if (panel_->style() == PanelWindow::Style::ordinaryWindow)
-            quitClicked();
-        else
-            cacheManager_->stopRefreshing();
-    });
+    connect(panel_.get(), &PanelWindow::closedByWindowSystem, this, &AppDelegate::quitClicked);
+    connect(panel_.get(), &PanelWindow::dismissed, this, &AppDelegate::hidePanel);
 }
 
 void AppDelegate::setupStatusItem() {
@@ -110,7 +105,7 @@ void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::Context: showContextMenu(); break;
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick: // the second of two quick clicks
-    case QSystemTrayIcon::Unknown: togglePanel(); break;
+    case QSystemTrayIcon::Unknown: togglePanel(trayIconAnchor()); break;
     case QSystemTrayIcon::MiddleClick: break;
     }
 }
@@ -128,23 +123,28 @@ void AppDelegate::showContextMenu() {
     menu.exec(icon.isValid() ? QPoint(icon.left(), icon.bottom() + 1) : QCursor::pos());
 }
 
-void AppDelegate::togglePanel() {
-    if (panel_->isVisible())
-        hidePanel();
-    else
-        openPanel();
+PanelAnchor AppDelegate::trayIconAnchor() const {
+    const QRect icon = statusItem_->geometry();
+    return icon.isValid() ? PanelAnchor::iconFrame(icon) : PanelAnchor::clickedAt(QCursor::pos());
 }
 
-void AppDelegate::openPanel() {
+void AppDelegate::togglePanel(const PanelAnchor& anchor) {
+    if (panel_->isShown())
+        hidePanel();
+    else
+        openPanel(anchor);
+}
+
+void AppDelegate::openPanel(const PanelAnchor& anchor) {
     if (!statusItem_) return;
-    const QRect icon = statusItem_->geometry();
-    // The D-Bus tray protocol does not tell where the icon is; it was just clicked, so the
-    // pointer is on it.
-    const QRectF anchor = icon.isValid() ? QRectF(icon) : QRectF(QCursor::pos(), QSizeF(0, 0));
-    const QScreen* screen = QGuiApplication::screenAt(anchor.center().toPoint());
+    std::vector<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back({screen->geometry(), screen->availableGeometry()});
+    if (screens.empty()) return;
+    const QScreen* screen = QGuiApplication::screenAt(anchor.icon.center().toPoint());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const TrayEdge edge = trayEdge(anchor, topLevelWindowAt(anchor.center(), *screen), screen->geometry());
-    panel_->showAt(panelOrigin(anchor, edge, Theme::panelSize(), screen->availableGeometry()));
+    const std::optional<QRectF> trayBar = topLevelWindowAt(anchor.icon.center(), *screen);
+    panel_->showAt(panelFrame(anchor, trayBar, screens, Theme::panelSize()).topLeft());
     cacheManager_->startRefreshing();
 }
 
@@ -157,7 +157,7 @@ void AppDelegate::handleMouseDown(QPointF point) {
     // A click on one of our own windows (the tray icon, the panel, the menu, a dialog) went to
     // this application, not to another one.
     if (QGuiApplication::topLevelAt(point.toPoint())) return;
-    if (isOutsideClick(panel_->isVisible(), QRectF(panel_->geometry()), point)) hidePanel();
+    if (isOutsideClick(panel_->isShown(), panel_->frame(), point)) hidePanel();
 }
 
 void AppDelegate::checkForUpdates() {

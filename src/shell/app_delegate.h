@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/mouse_down_monitor.h"
+#include "shell/panel_placement.h"
 #include "shell/panel_window.h"
 #include "shell/updater_controller.h"
 
@@ -39,8 +40,9 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
-    void togglePanel();
-    void openPanel();
+    // Shows the panel next to `anchor`, the tray icon just clicked, or hides the shown one.
+    void togglePanel(const PanelAnchor& anchor);
+    void openPanel(const PanelAnchor& anchor);
     void hidePanel();
     // A mouse-down somewhere on the screen, at `point`: hides the shown panel when it landed
     // outside it, in another application.
@@ -57,6 +59,8 @@ private:
     void tintAgainstTrayWhenPlaced();
     void setupEventMonitor();
     void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
+    // Where the tray says its icon is; else the pointer, which is on the icon just clicked.
+    PanelAnchor trayIconAnchor() const;
     void showContextMenu();
     void showWithoutTray();
 

@@ -1,9 +1,14 @@
 #include "panel_window.h"
 
+#include "shell/layer_surface_panel.h"
+#include "shell/wayland_connection.h"
 #include "shell/x11_desktop.h"
 
+#include <QGuiApplication>
 #include <QPainterPath>
+#include <QQuickRenderControl>
 #include <QRegion>
+#include <QScreen>
 
 namespace vantora {
 namespace {
@@ -14,48 +19,112 @@ const QColor kOpaqueBackground(30, 30, 32);
 
 } // namespace
 
-PanelWindow::PanelWindow(Style style, QSizeF size) : style_(style) {
-    const QSize fixed = size.toSize();
-    resize(fixed);
-    setMinimumSize(fixed);
-    setMaximumSize(fixed);
-    setResizeMode(QQuickView::SizeRootObjectToView);
-    if (style_ == Style::floating) {
-        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-        QSurfaceFormat surface = format();
-        surface.setAlphaBufferSize(8);
-        setFormat(surface);
-        setColor(Qt::transparent);
+std::unique_ptr<PanelWindow> floatingPanelForThisDesktop(QSizeF size) {
+    if (auto layerShell = WaylandConnection::openWithLayerShell())
+        return std::make_unique<PanelWindow>(PanelWindow::Style::focusedFloating, size, std::move(layerShell));
+    const auto style = isXWaylandDisplay() ? PanelWindow::Style::focusedFloating : PanelWindow::Style::floating;
+    return std::make_unique<PanelWindow>(style, size);
+}
+
+PanelWindow::PanelWindow(Style style, QSizeF size, std::unique_ptr<WaylandConnection> layerShell)
+    : style_(style), layerShell_(style == Style::ordinaryWindow ? nullptr : std::move(layerShell)) {
+    if (layerShell_) {
+        // Rendered for the layer surface rather than into a window of its own.
+        renderControl_ = std::make_unique<QQuickRenderControl>();
+        view_ = std::make_unique<QQuickView>(QUrl(), renderControl_.get());
     } else {
-        setFlags(Qt::Window);
-        setTitle(QStringLiteral("Vantora"));
-        setColor(kOpaqueBackground);
+        view_ = std::make_unique<QQuickView>();
+    }
+    const QSize fixed = size.toSize();
+    view_->resize(fixed);
+    view_->setMinimumSize(fixed);
+    view_->setMaximumSize(fixed);
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    view_->installEventFilter(this);
+    if (style_ == Style::ordinaryWindow) {
+        view_->setFlags(Qt::Window);
+        view_->setTitle(QStringLiteral("Vantora"));
+        view_->setColor(kOpaqueBackground);
+        return;
+    }
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (style_ == Style::floating) flags |= Qt::WindowDoesNotAcceptFocus;
+    view_->setFlags(flags);
+    QSurfaceFormat surface = view_->format();
+    surface.setAlphaBufferSize(8);
+    view_->setFormat(surface);
+    view_->setColor(Qt::transparent);
+    if (layerShell_) {
+        layerSurface_ = std::make_unique<LayerSurfacePanel>(*layerShell_, *view_, *renderControl_);
+        connect(layerSurface_.get(), &LayerSurfacePanel::dismissed, this, &PanelWindow::dismissed);
     }
 }
 
+PanelWindow::~PanelWindow() = default;
+
 void PanelWindow::showAt(QPointF origin) {
-    setPosition(origin.toPoint());
-    applyFloatingPanelHints(*this);
+    view_->setPosition(origin.toPoint());
+    if (layerSurface_) {
+        const QScreen* screen = QGuiApplication::screenAt(view_->geometry().center());
+        const QPoint screenCorner = screen ? screen->geometry().topLeft() : QPoint();
+        layerSurface_->show(view_->position() - screenCorner);
+        return;
+    }
+    applyFloatingPanelHints(*view_);
     maskCornersWithoutCompositor();
-    show();
+    view_->show();
+    if (style_ == Style::focusedFloating) view_->requestActivate();
 }
 
-bool PanelWindow::event(QEvent* event) {
-    const bool handled = QQuickView::event(event);
-    if (event->type() == QEvent::Close && event->isAccepted()) emit closedByWindowSystem();
-    return handled;
+void PanelWindow::show() {
+    view_->show();
+}
+
+void PanelWindow::hide() {
+    if (layerSurface_)
+        layerSurface_->hide();
+    else
+        view_->hide();
+}
+
+bool PanelWindow::isShown() const {
+    return layerSurface_ ? layerSurface_->isShown() : view_->isVisible();
+}
+
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view_.get()) return false;
+    switch (event->type()) {
+    case QEvent::Close:
+        // Let the window close first, then tell.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (style_ == Style::ordinaryWindow)
+                    emit closedByWindowSystem();
+                else
+                    emit dismissed();
+            },
+            Qt::QueuedConnection);
+        break;
+    case QEvent::FocusOut:
+        // Hiding the window takes its focus too; only a shown panel is dismissed.
+        if (style_ == Style::focusedFloating && view_->isVisible()) emit dismissed();
+        break;
+    default: break;
+    }
+    return false;
 }
 
 void PanelWindow::maskCornersWithoutCompositor() {
     // Without a compositor transparent pixels show as black; cut the rounded corners instead.
     if (!isX11Session()) return;
     if (hasCompositingManager()) {
-        setMask(QRegion());
+        view_->setMask(QRegion());
         return;
     }
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), size()), kCornerRadius, kCornerRadius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    outline.addRoundedRect(QRectF(QPointF(0, 0), view_->size()), kCornerRadius, kCornerRadius);
+    view_->setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 } // namespace vantora

@@ -5,6 +5,7 @@
 #include "backend/settings.h"
 #include "model/cache_manager.h"
 #include "shell/app_delegate.h"
+#include "shell/display_platform.h"
 #include "shell/termination_signals.h"
 #include "vantora_version.h"
 #include "views/qt/panel_font.h"
@@ -54,6 +55,7 @@ int runTrayApplication(int argc, char** argv) {
     // The panel is flat shapes and text: Qt Quick's software renderer draws the same pixels
     // without an OpenGL stack (a software GL driver alone holds some 80 MB), so before any window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    choosePreferredQtPlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
@@ -73,8 +75,8 @@ int runTrayApplication(int argc, char** argv) {
             reporter.reportPurge(bytes, action, appName);
         };
         auto* model = new PanelModel(manager, std::move(report), std::move(onQuit), &panel);
-        panel.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
-        panel.setSource(kPopoverView);
+        panel.view().setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+        panel.view().setSource(kPopoverView);
     };
     environment.updateFeedAddress = configuredUpdateFeed;
     AppDelegate delegate(manager, std::move(environment));

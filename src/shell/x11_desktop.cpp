@@ -45,6 +45,14 @@ bool isX11Session() {
     return applicationDisplay() != nullptr;
 }
 
+bool isXWaylandDisplay() {
+    Display* display = applicationDisplay();
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    return display && XQueryExtension(display, "XWAYLAND", &opcode, &firstEvent, &firstError);
+}
+
 void applyFloatingPanelHints(QWindow& window) {
     Display* display = applicationDisplay();
     if (!display) return;

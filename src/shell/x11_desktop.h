@@ -13,6 +13,11 @@ namespace vantora {
 // Whether the application talks to an X11 display.
 bool isX11Session();
 
+// Whether that display is XWayland, a Wayland compositor's X server: it tells the application of
+// presses in X11 windows only, so a click in a native Wayland window reaches the panel only as a
+// loss of focus.
+bool isXWaylandDisplay();
+
 // Asks the window manager to keep the floating panel `window` on every workspace (sticky, on
 // desktop 0xFFFFFFFF) and out of taskbars and pagers. Call while the window is hidden: window
 // managers drop these hints when a window is withdrawn. Does nothing outside X11.

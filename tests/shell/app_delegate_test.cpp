@@ -2,7 +2,6 @@
 #include "shell/panel_placement.h"
 #include "support/manager_harness.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
 #include <fstream>
@@ -19,7 +18,7 @@ protected:
             harness.home.writeFile("Panel.qml", "import QtQuick\nRectangle { color: \"steelblue\" }\n");
         ShellEnvironment environment;
         environment.loadPanelContent = [this, qml](PanelWindow& panel, std::function<void()> onQuit) {
-            panel.setSource(QUrl::fromLocalFile(QString::fromStdString(qml)));
+            panel.view().setSource(QUrl::fromLocalFile(QString::fromStdString(qml)));
             quitPanel = std::move(onQuit);
         };
         environment.updateFeedAddress = [] { return std::nullopt; };
@@ -56,12 +55,12 @@ TEST_F(AppDelegateTest, LaunchCreatesTheHiddenFloatingPanelThenTheTrayIcon) {
     const PanelWindow* panel = delegate->panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->style(), PanelWindow::Style::floating);
-    EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(panel->size(), QSize(318, 380));
+    EXPECT_FALSE(panel->isShown());
+    EXPECT_EQ(panel->view().size(), QSize(318, 380));
     const Qt::WindowFlags wanted =
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
-    EXPECT_EQ(panel->flags() & wanted, wanted);
-    ASSERT_NE(panel->rootObject(), nullptr) << "the panel's view is loaded at launch";
+    EXPECT_EQ(panel->view().flags() & wanted, wanted);
+    ASSERT_NE(panel->view().rootObject(), nullptr) << "the panel's view is loaded at launch";
 
     ASSERT_NE(delegate->statusItem(), nullptr);
     EXPECT_FALSE(delegate->statusItem()->icon().isNull());
@@ -71,33 +70,40 @@ TEST_F(AppDelegateTest, LaunchCreatesTheHiddenFloatingPanelThenTheTrayIcon) {
 
 TEST_F(AppDelegateTest, ClicksOnTheTrayIconShowAndHideThePanelAndItsRefresh) {
     const auto delegate = launch(true);
-    // Off screen the tray cannot say where the icon is, so the panel hangs under the pointer.
-    QCursor::setPos(640, 20);
+    const PanelAnchor click = PanelAnchor::clickedAt({640, 20});
     for (int round = 0; round < 2; ++round) {
-        delegate->togglePanel();
-        EXPECT_TRUE(delegate->panel()->isVisible());
-        EXPECT_EQ(delegate->panel()->position(), QPoint(481, 24));
+        delegate->togglePanel(click);
+        EXPECT_TRUE(delegate->panel()->isShown());
+        EXPECT_EQ(delegate->panel()->frame().topLeft().toPoint(), QPoint(481, 24));
         EXPECT_TRUE(harness.manager->isRefreshing());
-        delegate->togglePanel();
-        EXPECT_FALSE(delegate->panel()->isVisible());
+        delegate->togglePanel(click);
+        EXPECT_FALSE(delegate->panel()->isShown());
         EXPECT_FALSE(harness.manager->isRefreshing());
     }
 }
 
 TEST_F(AppDelegateTest, AMouseDownOutsideTheShownPanelHidesIt) {
     const auto delegate = launch(true);
-    QCursor::setPos(640, 20);
-    delegate->openPanel();
-    const QRect frame = delegate->panel()->geometry();
+    delegate->openPanel(PanelAnchor::clickedAt({640, 20}));
+    const QRect frame = delegate->panel()->frame().toRect();
 
     delegate->handleMouseDown(frame.center());
-    EXPECT_TRUE(delegate->panel()->isVisible()) << "a click inside the panel";
+    EXPECT_TRUE(delegate->panel()->isShown()) << "a click inside the panel";
     delegate->handleMouseDown(QPointF(frame.right() + 40, frame.bottom() + 40));
-    EXPECT_FALSE(delegate->panel()->isVisible());
+    EXPECT_FALSE(delegate->panel()->isShown());
     EXPECT_FALSE(harness.manager->isRefreshing());
 
     delegate->handleMouseDown(QPointF(5, 5));
-    EXPECT_FALSE(delegate->panel()->isVisible()) << "a click while hidden changes nothing";
+    EXPECT_FALSE(delegate->panel()->isShown()) << "a click while hidden changes nothing";
+    EXPECT_FALSE(harness.manager->isRefreshing());
+}
+
+TEST_F(AppDelegateTest, APanelDismissedByTheWindowSystemHidesAndStopsRefreshing) {
+    const auto delegate = launch(true);
+    delegate->openPanel(PanelAnchor::clickedAt({640, 20}));
+    ASSERT_TRUE(harness.manager->isRefreshing());
+    emit delegate->panel()->dismissed();
+    EXPECT_FALSE(delegate->panel()->isShown());
     EXPECT_FALSE(harness.manager->isRefreshing());
 }
 
@@ -107,11 +113,11 @@ TEST_F(AppDelegateTest, WithoutATrayThePanelIsAWindowThatQuitsWhenClosed) {
     EXPECT_EQ(delegate->statusItem(), nullptr);
     PanelWindow* panel = delegate->panel();
     EXPECT_EQ(panel->style(), PanelWindow::Style::ordinaryWindow);
-    EXPECT_EQ(panel->title(), "Vantora");
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->view().title(), "Vantora");
+    EXPECT_TRUE(panel->isShown());
     EXPECT_TRUE(harness.manager->isRefreshing());
 
-    EXPECT_TRUE(eventLoopQuits([panel] { panel->close(); }));
+    EXPECT_TRUE(eventLoopQuits([panel] { panel->view().close(); }));
 }
 
 TEST_F(AppDelegateTest, ThePanelsQuitEndsTheApplicationAndTerminationIsLogged) {
