@@ -22,8 +22,6 @@ Every wait is bounded; every process started here is ended on the way out.
 """
 
 import os
-import re
-import select
 import shutil
 import signal
 import subprocess
@@ -32,82 +30,20 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "desktops"))
+from fixture_home import MB, make_fixture_home  # noqa: E402
+from harness import Failure, Processes, wait_for  # noqa: E402
+from screen import luminance  # noqa: E402
+from x11 import X11Client, start_xvfb  # noqa: E402
+
 SCREEN = (1280, 800)
 PANEL_SIZE = (318, 380)
 PANEL_GAP = 4
 AFTER_EFFECTS_BLUE = (24, 111, 247)  # the palette's "Ae" colour
 PREMIERE_ORANGE = (243, 101, 64)
 PHOTOSHOP_BLUE = (77, 166, 242)
-MB = 1024 * 1024
 TOOLS = ["Xvfb", "trayer", "picom", "xdotool", "xwininfo", "xprop", "xmessage", "import", "convert", "cp"]
 REST_POINTER = ["xdotool", "mousemove", "5", "795"]  # off the panel, without clicking
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, condition, timeout=15.0, interval=0.1):
-    """Polls `condition` until it returns something truthy; fails after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-class Processes:
-    """Every process this test starts, each in its own process group, ended in reverse order."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, argv, **options):
-        process = subprocess.Popen(argv, start_new_session=True, **options)
-        self.started.append(process)
-        return process
-
-    def stop(self, process):
-        """Ends one process started here, with its group."""
-        self.end(process)
-        self.started.remove(process)
-
-    def end_all(self):
-        for process in reversed(self.started):
-            self.end(process)
-
-    @staticmethod
-    def end(process):
-        if process.poll() is None:
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait(timeout=5)
-            except ProcessLookupError:
-                pass
-
-
-# Asks the X server which window owns a selection. Run in a child process: Xlib ends the process
-# it runs in when the server goes away, and this script must outlive that to clean up.
-SELECTION_OWNER = """
-import ctypes, ctypes.util, sys
-x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XGetSelectionOwner.restype = ctypes.c_ulong
-x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-print(x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0)))
-"""
 
 
 class Session:
@@ -126,25 +62,7 @@ class Session:
     # --- X display and helpers -------------------------------------------------------------
 
     def start_display(self):
-        read_end, write_end = os.pipe()
-        self.processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                                      "-nolisten", "tcp", "-noreset"],
-                             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-                if not ready:
-                    raise Failure("Xvfb did not report its display number")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise Failure("Xvfb ended before reporting its display number")
-                number += chunk
-        finally:
-            os.close(read_end)
-        display = ":" + number.decode().strip()
+        display = start_xvfb(self.processes, SCREEN)
         runtime = self.work / "runtime"
         runtime.mkdir(mode=0o700)
         tools_home = self.work / "tools-home"  # so that no user's settings reach the tools
@@ -156,42 +74,17 @@ class Session:
             "XDG_RUNTIME_DIR": str(runtime),
             "LANG": "C.UTF-8",
         }
+        self.x11 = X11Client(self.env)
         return display
 
     def run(self, *argv, check=True):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
-        return result.stdout
+        return self.x11.run(*argv, check=check)
 
     def selection_owner(self, name):
-        result = subprocess.run([sys.executable, "-c", SELECTION_OWNER, name], env=self.env, capture_output=True,
-                                text=True, timeout=20)
-        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else 0
-
-    def window_info(self, window):
-        """Absolute geometry and map state of a window, from xwininfo."""
-        text = self.run("xwininfo", "-id", str(window), check=False)
-        fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", text, re.M))
-        if "Width" not in fields:
-            return None
-        return {
-            "x": int(fields["Absolute upper-left X"]),
-            "y": int(fields["Absolute upper-left Y"]),
-            "width": int(fields["Width"]),
-            "height": int(fields["Height"]),
-            "viewable": fields.get("Map State") == "IsViewable",
-        }
+        return self.x11.selection_owner(name)
 
     def vantora_windows(self):
-        ids = self.run("xdotool", "search", "--class", "vantora", check=False).split()
-        windows = []
-        for window in ids:
-            info = self.window_info(window)
-            if info:
-                info["id"] = window
-                windows.append(info)
-        return windows
+        return self.x11.windows_of_class("vantora")
 
     def panel_size(self):
         """The panel's size in device pixels."""
@@ -257,7 +150,7 @@ class Session:
 
         def button():
             for window in self.run("xdotool", "search", "--class", "Xmessage", check=False).split():
-                info = self.window_info(window)
+                info = self.x11.window_info(window)
                 if info and info["viewable"]:
                     return dict(info, id=window)
             return None
@@ -294,25 +187,6 @@ class Session:
     def check_vantora_alive(self):
         if self.vantora.poll() is not None:
             raise Failure(f"vantora ended early with status {self.vantora.returncode}:\n{self.stderr()}")
-
-
-def make_fixture_home(home):
-    """After Effects installed, with two cache folders (one with a link out to the user's files)."""
-    (home / "Applications/Adobe After Effects 2025").mkdir(parents=True)
-    cache = home / "Library/Caches/Adobe/After Effects/25.0"
-    files = {
-        cache / "Cache/a.bin": 30 * MB,
-        cache / "Cache/deep/er/b.bin": 12 * MB,
-        home / "Library/Caches/com.adobe.AfterEffects.2025/c.bin": 5 * MB,
-        home / "Documents/project.aep": 7 * MB,
-    }
-    for path, size in files.items():
-        path.parent.mkdir(parents=True, exist_ok=True)
-        with open(path, "wb") as file:
-            file.truncate(size)
-    (cache / "Cache/toDocuments").symlink_to(home / "Documents")
-    # The two folders the scan lists for After Effects.
-    return [home / "Library/Caches/Adobe/After Effects", home / "Library/Caches/com.adobe.AfterEffects.2025"]
 
 
 def folder_contents(folder):
@@ -605,11 +479,6 @@ def make_three_application_home(home):
         with open(path, "wb") as file:
             file.truncate(size)
     return folders
-
-
-def luminance(rgb):
-    red, green, blue = (channel / 255 for channel in rgb)
-    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
 
 
 def icon_contrast(session, shot, icon):
