@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-tsan fuzz bench release check-format package clean
+.PHONY: all deps build run test test-desktops test-asan test-tsan fuzz bench release check-format package clean
 
 all: build
 
@@ -26,6 +26,15 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The tray application on real desktops brought up headless (sway + waybar, GNOME Shell, the XFCE
+# panel at the top and at the bottom, the LXQt panel, trayer): screenshots of every step and a
+# table of the outcomes in $(BUILD_DIR)/tests/desktops/. Runs as root: it makes a user per session.
+DESKTOPS ?=
+test-desktops: build
+	@scripts/install-deps desktops
+	@timeout --kill-after=30 1500 python3 tests/desktops/run_matrix.py $(BUILD_DIR)/src/cli/vantora \
+		$(BUILD_DIR)/tests/desktops $(DESKTOPS)
 
 # The core (no Qt) under AddressSanitizer + UndefinedBehaviorSanitizer.
 test-asan:
