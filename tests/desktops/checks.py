@@ -7,7 +7,7 @@ import subprocess
 import time
 
 from harness import Failure, resident_megabytes, wait_for
-from screen import Rect, changed_regions, contrast_against, surrounding_colour
+from screen import Rect, changed_regions, contrast_against, is_plain, surrounding_colour
 
 PANEL_SIZE = (318, 380)
 PANEL_GAP = 4
@@ -67,6 +67,7 @@ class TrayRun:
         self.icon = None
         self.closed = None  # a screenshot with the icon in the tray and the panel hidden
         self.shots = 0
+        self.panel_seen = False
 
     # --- seeing -------------------------------------------------------------------------------
 
@@ -96,9 +97,11 @@ class TrayRun:
         return image
 
     def icon_like(self, before, after):
-        """The icon-sized regions of the bar that changed between two screenshots."""
+        """The icon-sized regions of the bar that changed between two screenshots from plain bar
+        to something: an icon added, not a neighbour that moved aside for it."""
         regions = changed_regions(before, after, self.desktop.bar())
-        return [rect for rect in regions if 6 <= rect.width <= 64 and 6 <= rect.height <= 64]
+        return [rect for rect in regions
+                if 6 <= rect.width <= 64 and 6 <= rect.height <= 64 and is_plain(before, rect)]
 
     def panel_in(self, image):
         """The largest region that differs from the closed-panel screenshot, if window-sized."""
@@ -135,14 +138,17 @@ class TrayRun:
 
     def open_panel(self):
         """Clicks the icon until the panel shows (a click may land while it was open)."""
-        if self.current_panel():
-            return self.current_panel()
+        panel = self.current_panel()
+        if panel:
+            return panel
         self.click_icon()
         try:
-            return wait_for("the panel to appear after a click on the icon", self.current_panel, timeout=10,
-                            interval=0.3)
+            panel = wait_for("the panel to appear after a click on the icon", self.current_panel, timeout=10,
+                             interval=0.3)
         except Failure:
             raise Failure("a click on the icon showed no panel")
+        self.panel_seen = True
+        return panel
 
     def wait_closed(self, after_what):
         try:
@@ -172,9 +178,11 @@ class TrayRun:
             if not self.icon:
                 return self.results
         self.closed = self.settled_screenshot("icon")
-        opened = self.results.check("click opens the panel next to the icon", self.check_placement)
-        if opened:
+        self.results.check("click opens the panel next to the icon", self.check_placement)
+        if self.panel_seen:  # wherever it opened, and still open
             self.results.check("no task-list entry", self.check_task_list)
+        else:
+            self.results.record("no task-list entry", NOT_RUN, "the panel never showed")
         self.results.check("second icon click closes", self.check_second_click)
         if desktop.tells_of_desktop_clicks:
             self.results.check("click on the desktop closes",
@@ -187,7 +195,10 @@ class TrayRun:
             self.results.check("click in another application closes",
                                lambda: self.check_outside_click(f"a click in {label}", label.replace(" ", "-"),
                                                                 self.point_in(window)))
-        self.results.check(f"resident memory <= {MEMORY_LIMIT_MB} MB", self.check_memory)
+        if self.panel_seen:
+            self.results.check(f"resident memory <= {MEMORY_LIMIT_MB} MB", self.check_memory)
+        else:
+            self.results.record(f"resident memory <= {MEMORY_LIMIT_MB} MB", NOT_RUN, "the panel never showed")
         self.results.check("menu reachable (right click, Quit)", self.check_menu)
         self.stop_vantora()
         if late_tray:
@@ -216,7 +227,7 @@ class TrayRun:
         self.icon = max(icons, key=lambda rect: rect.width * rect.height)
         if hint and not hint.intersects(self.icon):
             self.icon = hint
-        background = surrounding_colour(shot, self.icon)
+        background = surrounding_colour(shot, self.icon, self.desktop.bar())
         contrast = contrast_against(shot, self.icon, background)
         detail = f"icon {self.icon}, {contrast:.0%} of the grey range from the bar's {background}"
         if contrast < ENOUGH_CONTRAST:
@@ -306,10 +317,11 @@ class TrayRun:
         self.click_icon(button=3)
         found = {}
 
+        # Bigger than a tooltip ("Vantora"), which a host may show meanwhile.
         def menu():
             found["shot"] = self.desktop.screenshot(self.output / "latest.png")
             regions = [rect for rect in changed_regions(before, found["shot"])
-                       if rect.width >= 60 and rect.height >= 30 and not rect.contains(*self.icon.centre)]
+                       if rect.width >= 100 and rect.height >= 40 and not rect.contains(*self.icon.centre)]
             return regions[0] if regions else None
 
         try:

@@ -49,7 +49,6 @@ SETTINGS = [
     ("org.gnome.desktop.background", "color-shading-type", "'solid'"),
     ("org.gnome.desktop.background", "primary-color", f"'{DESKTOP_COLOUR}'"),
 ]
-BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # evdev codes, as the RemoteDesktop API takes them
 POINTER = ("(globalThis.vantoraTestPointer ??= imports.gi.Clutter.get_default_backend().get_default_seat()"
            ".create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE))")
 
@@ -107,7 +106,7 @@ class GnomeDesktop(Desktop):
         self.move_pointer(x, y)
         time.sleep(0.1)
         for state in ("PRESSED", "RELEASED"):
-            self.eval_js(f"{POINTER}.notify_button(imports.gi.GLib.get_monotonic_time(), {BUTTONS[button]}, "
+            self.eval_js(f"{POINTER}.notify_button(imports.gi.GLib.get_monotonic_time(), {button}, "
                          f"imports.gi.Clutter.ButtonState.{state}), true")
             time.sleep(0.05)
 

@@ -135,14 +135,22 @@ def contrast_against(image, rect, background):
                for x in range(rect.x, rect.right))
 
 
-def surrounding_colour(image, rect, margin=3):
-    """The most common colour on a ring `margin` pixels outside `rect`: what the rect sits on."""
+def surrounding_colour(image, rect, within, margin=3):
+    """The most common colour on a ring `margin` pixels outside `rect`, clipped to `within`:
+    what the rect sits on."""
     counts = {}
-    left, top = max(rect.x - margin, 0), max(rect.y - margin, 0)
-    right, bottom = min(rect.right + margin, image.width - 1), min(rect.bottom + margin, image.height - 1)
+    left, top = max(rect.x - margin, within.x), max(rect.y - margin, within.y)
+    right, bottom = min(rect.right + margin, within.right) - 1, min(rect.bottom + margin, within.bottom) - 1
     ring = [(x, top) for x in range(left, right + 1)] + [(x, bottom) for x in range(left, right + 1)]
     ring += [(left, y) for y in range(top, bottom + 1)] + [(right, y) for y in range(top, bottom + 1)]
     for x, y in ring:
         colour = image.pixel(x, y)
         counts[colour] = counts.get(colour, 0) + 1
     return max(counts, key=counts.get)
+
+
+def is_plain(image, rect, tolerance=0.06):
+    """Whether `rect` holds one colour (within `tolerance` of the grey range): empty bar."""
+    first = luminance(image.pixel(rect.x, rect.y))
+    return all(abs(luminance(image.pixel(x, y)) - first) <= tolerance for y in range(rect.y, rect.bottom)
+               for x in range(rect.x, rect.right))

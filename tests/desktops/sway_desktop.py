@@ -42,7 +42,7 @@ for_window [class="Xmessage"] floating enable, move position 460 560
         self.env.update(XDG_CURRENT_DESKTOP="sway", XDG_SESSION_TYPE="wayland", XDG_SESSION_DESKTOP="sway")
         sway_env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman",
                         WLR_HEADLESS_OUTPUTS="1")
-        self.sway = self.launch("sway", ["sway", "-c", str(config)], env=sway_env)
+        self.launch("sway", ["sway", "-c", str(config)], env=sway_env)
         runtime = Path(self.env["XDG_RUNTIME_DIR"])
         self.env["SWAYSOCK"] = str(wait_for("sway's IPC socket", lambda: next(runtime.glob("sway-ipc.*.sock"), None),
                                             timeout=20))
