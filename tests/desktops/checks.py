@@ -44,12 +44,13 @@ class Results:
 
     def check(self, name, step):
         """Runs `step`; its return value is the detail of a pass, a Failure's text that of a fail."""
+        started = time.monotonic()
         try:
-            self.record(name, PASS, step() or "")
-            return True
+            state, detail = PASS, step() or ""
         except Failure as failure:
-            self.record(name, FAIL, str(failure))
-            return False
+            state, detail = FAIL, str(failure)
+        self.record(name, state, f"{detail} [{time.monotonic() - started:.0f} s]")
+        return state == PASS
 
     def passed(self):
         return all(state in (PASS, NOT_APPLICABLE) for state, _ in self.outcomes.values())
@@ -295,8 +296,8 @@ class TrayRun:
         """A point inside `window` that the panel, wherever it opened, does not cover."""
         panel = self.panel_in(self.closed) or Rect(0, 0, 0, 0)
         inset = 20
-        for x, y in (window.centre, (window.x + inset, window.bottom - inset), (window.right - inset, window.bottom - inset),
-                     (window.x + inset, window.y + inset)):
+        for x, y in (window.centre, (window.x + inset, window.bottom - inset),
+                     (window.right - inset, window.bottom - inset), (window.x + inset, window.y + inset)):
             if not panel.contains(x, y):
                 return x, y
         return window.centre

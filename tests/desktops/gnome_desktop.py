@@ -76,8 +76,8 @@ class GnomeDesktop(Desktop):
                  timeout=60, interval=0.5)
         # The shell opens its overview at start; a user's first click closes it.
         self.eval_js("Main.overview.hide(), true")
-        wait_for("the overview to close", lambda: self.eval_js("!Main.overview.visible && !Main.overview.animationInProgress"),
-                 timeout=10)
+        wait_for("the overview to close",
+                 lambda: self.eval_js("!Main.overview.visible && !Main.overview.animationInProgress"), timeout=10)
         for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
             value = self.eval_js(f"imports.gi.GLib.getenv('{name}')")
             if value:
@@ -155,8 +155,8 @@ class GnomeDesktop(Desktop):
 
     def window_rect(self, wm_class):
         found = self.eval_js(
-            f"global.display.list_all_windows().filter(w => w.get_wm_class() === '{wm_class}' && w.showing_on_its_workspace()"
-            " && w.get_frame_rect().width > 0)"
+            f"global.display.list_all_windows().filter(w => w.get_wm_class() === '{wm_class}'"
+            " && w.showing_on_its_workspace() && w.get_frame_rect().width > 0)"
             ".map(w => {{ const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height]; }})", check=False)
         return Rect(*found[0]) if found else None
 

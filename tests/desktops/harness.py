@@ -4,6 +4,7 @@ Shared by the desktop matrix (tests/desktops) and the tray end-to-end test (test
 """
 
 import os
+import select
 import signal
 import subprocess
 import time
@@ -66,6 +67,28 @@ class Processes:
                 os.killpg(process.pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):
                 pass
+
+
+def started_with_line(start, what, timeout=15.0):
+    """Calls `start(write_fd)`, which starts a program that writes one line to that descriptor
+    (a display number, a bus address), and returns the line."""
+    read_end, write_end = os.pipe()
+    try:
+        start(write_end)
+    finally:
+        os.close(write_end)
+    line = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+            chunk = os.read(read_end, 256) if ready else b""
+            if not chunk:
+                raise Failure(f"{what}: no answer within {timeout:.0f} s")
+            line += chunk
+    finally:
+        os.close(read_end)
+    return line.decode().strip()
 
 
 def resident_megabytes(pid):

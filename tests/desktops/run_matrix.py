@@ -42,7 +42,7 @@ def on_alarm(*_):
 
 
 def on_terminate(*_):
-    raise SystemExit(f"ended by signal; sessions are being closed")
+    raise SystemExit("ended by signal; sessions are being closed")
 
 
 def run_desktop(desktop_class, binary, output):
@@ -60,8 +60,8 @@ def run_desktop(desktop_class, binary, output):
                 try:
                     run.run()
                 finally:
-                    for name in ("vantora",):
-                        (output / f"{name}.log").write_text(desktop.log(name))
+                    (output / "vantora.log").write_text(desktop.log("vantora"))
+                    (output / "latest.png").unlink(missing_ok=True)
         except Overtime:
             note = f"{desktop_class.name} took longer than {DESKTOP_SECONDS} s"
             if run:
@@ -75,7 +75,7 @@ def run_desktop(desktop_class, binary, output):
         return run.results, time.monotonic() - started
 
 
-def table(outcomes):
+def table(outcomes, broken):
     names = list(outcomes)
     lines = ["check".ljust(40) + "".join(name.ljust(13) for name in names)]
     for check in CHECKS:
@@ -86,6 +86,8 @@ def table(outcomes):
         for check in CHECKS:
             state, detail = results.outcomes[check]
             lines.append(f"  {state:8} {check}: {detail}")
+    for name, failure in broken.items():
+        lines.append(f"{name}: the session did not come up: {failure}")
     return "\n".join(lines)
 
 
@@ -104,7 +106,7 @@ def main():
         return 1
     signal.signal(signal.SIGALRM, on_alarm)
     signal.signal(signal.SIGTERM, on_terminate)
-    outcomes, failed = {}, False
+    outcomes, broken = {}, {}
     for name in chosen:
         shutil.rmtree(output / name, ignore_errors=True)
         print(f"== {name}", flush=True)
@@ -113,16 +115,15 @@ def main():
         except Failure as failure:
             print(f"{name}: the session did not come up: {failure}", flush=True)
             traceback.print_exc()
-            failed = True
+            broken[name] = failure
             continue
         outcomes[name] = results
-        failed = failed or not results.passed()
         print(f"{name}: {'passed' if results.passed() else 'FAILED'} in {seconds:.0f} s", flush=True)
-    summary = table(outcomes)
+    summary = table(outcomes, broken)
     (output / "summary.txt").write_text(summary + "\n")
     print(summary)
     print(f"screenshots in {output}")
-    return 1 if failed else 0
+    return 1 if broken or not all(results.passed() for results in outcomes.values()) else 0
 
 
 if __name__ == "__main__":

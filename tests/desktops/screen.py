@@ -123,7 +123,8 @@ def changed_regions(before, after, area=None, threshold=40, gap=4):
             labelled.append((left, right, label))
         if runs:
             previous_runs, previous_y = labelled, y
-    rects = [Rect(area.x + left, top, right - left + 1, bottom - top + 1) for left, top, right, bottom in boxes.values()]
+    rects = [Rect(area.x + left, top, right - left + 1, bottom - top + 1)
+             for left, top, right, bottom in boxes.values()]
     return sorted(rects, key=lambda rect: rect.width * rect.height, reverse=True)
 
 

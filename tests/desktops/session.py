@@ -5,14 +5,13 @@ out every process of the user is ended and the user removed."""
 
 import os
 import pwd
-import select
 import shutil
 import signal
 import subprocess
 import time
 from pathlib import Path
 
-from harness import Failure, Processes, wait_for
+from harness import Failure, Processes, started_with_line, wait_for
 
 
 class UserSession:
@@ -43,8 +42,10 @@ class UserSession:
         self.work.mkdir(parents=True, exist_ok=True)
         os.chmod(self.work, 0o755)
         name = f"vtdesk{os.getpid()}"
-        subprocess.run(["useradd", "-M", "-U", "-d", str(self.home), "-s", "/bin/sh", name], check=True,
-                       capture_output=True, timeout=30)
+        made = subprocess.run(["useradd", "-M", "-U", "-d", str(self.home), "-s", "/bin/sh", name],
+                              capture_output=True, text=True, timeout=30)
+        if made.returncode != 0:
+            raise Failure(f"useradd {name} failed: {made.stderr.strip()}")
         self.user = pwd.getpwnam(name)
         self.home.mkdir(parents=True, exist_ok=True)
         runtime = self.work / "runtime"
@@ -110,22 +111,11 @@ class UserSession:
                     os.lchown(os.path.join(root, name), self.user.pw_uid, self.user.pw_gid)
 
     def start_session_bus(self):
-        read_end, write_end = os.pipe()
-        script = f'printf "%s\\n" "$DBUS_SESSION_BUS_ADDRESS" >&{write_end}; exec {write_end}>&-; exec sleep 86400'
-        self.launch("session-bus", ["dbus-run-session", "--", "sh", "-c", script], pass_fds=[write_end])
-        os.close(write_end)
-        address = b""
-        deadline = time.monotonic() + 15
-        try:
-            while not address.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-                chunk = os.read(read_end, 256) if ready else b""
-                if not chunk:
-                    raise Failure("dbus-run-session did not start a session bus")
-                address += chunk
-        finally:
-            os.close(read_end)
-        return address.decode().strip()
+        def start(write_fd):
+            script = f'printf "%s\\n" "$DBUS_SESSION_BUS_ADDRESS" >&{write_fd}; exec {write_fd}>&-; exec sleep 86400'
+            self.launch("session-bus", ["dbus-run-session", "--", "sh", "-c", script], pass_fds=[write_fd])
+
+        return started_with_line(start, "dbus-run-session starting a session bus")
 
     # --- programs of the session ---------------------------------------------------------------
 

@@ -1,14 +1,11 @@
 """An X display for a test (Xvfb) and what tests ask of it: selection owners, window geometry,
 the window manager's client list, clicks through XTEST (xdotool), screenshots."""
 
-import os
 import re
-import select
 import subprocess
 import sys
-import time
 
-from harness import Failure
+from harness import Failure, started_with_line
 
 # Asks the X server which window owns a selection. Run in a child process: Xlib ends the process
 # it runs in when the server goes away, and a test must outlive that to clean up.
@@ -30,25 +27,12 @@ print(x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(),
 
 def start_xvfb(processes, size, user=None):
     """Starts Xvfb on a free display of `size` (width, height); returns the display's name."""
-    read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
-                     "-nolisten", "tcp", "-noreset"],
-                    user=user, pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 15
-    try:
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-            if not ready:
-                raise Failure("Xvfb did not report its display number")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise Failure("Xvfb ended before reporting its display number")
-            number += chunk
-    finally:
-        os.close(read_end)
-    return ":" + number.decode().strip()
+    def start(write_fd):
+        processes.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24",
+                         "-nolisten", "tcp", "-noreset"],
+                        user=user, pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    return ":" + started_with_line(start, "Xvfb reporting its display number")
 
 
 class X11Client:

@@ -1,10 +1,8 @@
 """The XFCE panel (its systray plugin hosts StatusNotifierItems and XEmbed icons) under xfwm4,
 as one dark bar at the top or at the bottom of the screen."""
 
-import sni
-from harness import Failure, wait_for
-from screen import Rect
-from xvfb_desktop import XvfbDesktop
+from harness import wait_for
+from xvfb_desktop import PanelDesktop, XvfbDesktop
 
 BAR_SIZE = 28
 # The stock top bar's task list, pager and tray; not its clock, whose minutes would change the bar
@@ -45,9 +43,11 @@ PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-class XfceDesktop(XvfbDesktop):
+class XfceDesktop(PanelDesktop):
     tools = XvfbDesktop.tools + ["xfwm4", "xfce4-panel"]
     window_manager = ["xfwm4", "--compositor=off"]
+    panel_command = ["xfce4-panel"]
+    panel_class = "xfce4-panel"
     position = None  # the panel's xfconf position
 
     def start(self):
@@ -57,33 +57,10 @@ class XfceDesktop(XvfbDesktop):
         channel.write_text(PANEL_CHANNEL.format(position=self.position, size=BAR_SIZE))
         self.give(self.home / ".config")
         super().start()
-        self.panel = None
-
-    def panel_window(self):
-        for info in self.x11.windows_of_class("xfce4-panel"):
-            if info["viewable"] and info["width"] > 600:
-                return Rect(info["x"], info["y"], info["width"], info["height"])
-        return None
 
     def start_tray_host(self):
-        self.panel = self.launch("xfce4-panel", ["xfce4-panel"])
-        wait_for("the XFCE panel", self.panel_window, timeout=20)
+        super().start_tray_host()
         wait_for("the XFCE systray", self.tray_selection_owned, timeout=15)
-        self.wait_for_bus_name(sni.WATCHER[0])
-
-    def stop_tray_host(self):
-        self.stop_process(self.panel)
-        self.panel = None
-        wait_for("the XFCE panel to go", lambda: not self.panel_window())
-
-    def bar(self):
-        bar = self.panel_window()
-        if not bar:
-            raise Failure("the XFCE panel is not on the screen")
-        return bar
-
-    def menu_labels(self):
-        return sni.menu_labels(self)
 
 
 class XfceTopDesktop(XfceDesktop):

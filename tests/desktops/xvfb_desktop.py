@@ -1,8 +1,9 @@
 """The common ground of the X11 desktops: Xvfb with a plain root window, a window manager,
 xmessage standing in for another application, XTEST clicks and the window manager's client list."""
 
+import sni
 from desktop import DESKTOP_COLOUR, SCREEN, Desktop
-from harness import wait_for
+from harness import Failure, wait_for
 from screen import Rect
 from x11 import X11Client, start_xvfb
 
@@ -56,3 +57,36 @@ class XvfbDesktop(Desktop):
     def stop_process(self, process):
         if process is not None and process in self.processes.started:
             self.processes.stop(process)
+
+
+class PanelDesktop(XvfbDesktop):
+    """An X11 desktop whose tray is a plugin of its panel program, a StatusNotifierItem host."""
+
+    panel_command = None  # argv
+    panel_class = None  # the panel's X11 window class
+    panel = None  # its process, while it runs
+
+    def panel_window(self):
+        for info in self.x11.windows_of_class(self.panel_class):
+            if info["viewable"] and info["width"] > 600:
+                return Rect(info["x"], info["y"], info["width"], info["height"])
+        return None
+
+    def start_tray_host(self):
+        self.panel = self.launch(self.panel_command[0], self.panel_command)
+        wait_for(f"the {self.name} panel", self.panel_window, timeout=20)
+        self.wait_for_bus_name(sni.WATCHER[0])
+
+    def stop_tray_host(self):
+        self.stop_process(self.panel)
+        self.panel = None
+        wait_for(f"the {self.name} panel to go", lambda: not self.panel_window())
+
+    def bar(self):
+        bar = self.panel_window()
+        if not bar:
+            raise Failure(f"the {self.name} panel is not on the screen")
+        return bar
+
+    def menu_labels(self):
+        return sni.menu_labels(self)
