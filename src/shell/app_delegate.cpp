@@ -3,17 +3,15 @@
 #include "model/cache_manager.h"
 #include "platform/log.h"
 #include "shell/outside_click.h"
-#include "shell/panel_placement.h"
+#include "shell/status_notifier_item.h"
+#include "shell/tray_click_point.h"
 #include "shell/tray_icon_image.h"
-#include "shell/x11_desktop.h"
+#include "shell/xembed_tray_icon.h"
 #include "vantora_version.h"
 #include "views/qt/theme.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QMenu>
-#include <QPalette>
 #include <QScreen>
 #include <cstdio>
 #include <vector>
@@ -30,7 +28,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     // An accessory: the panel is no main window, and closing a window never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    hasTray_ = environment_.isTrayAvailable();
+    tray_ = availableTray();
     setupPanel();
     setupStatusItem();
     setupEventMonitor();
@@ -42,57 +40,64 @@ void AppDelegate::applicationWillTerminate() {
     logLine("[Vantora] App terminating");
 }
 
+AppDelegate::Tray AppDelegate::availableTray() const {
+    // A StatusNotifierItem host first: it tells where a click landed and draws the menu itself.
+    if (hasStatusNotifierWatcher(environment_.sessionBus())) return Tray::statusNotifier;
+    if (environment_.hasXEmbedTray()) return Tray::xembed;
+    return Tray::none;
+}
+
 void AppDelegate::setupPanel() {
-    panel_ = hasTray_ ? floatingPanelForThisDesktop(Theme::panelSize())
-                      : std::make_unique<PanelWindow>(PanelWindow::Style::ordinaryWindow, Theme::panelSize());
+    panel_ = tray_ != Tray::none
+                 ? floatingPanelForThisDesktop(Theme::panelSize())
+                 : std::make_unique<PanelWindow>(PanelWindow::Style::ordinaryWindow, Theme::panelSize());
     environment_.loadPanelContent(*panel_, [this] { quitClicked(); });
     connect(panel_.get(), &PanelWindow::closedByWindowSystem, this, &AppDelegate::quitClicked);
-    connect(panel_.get(), &PanelWindow::dismissed, this, &AppDelegate::hidePanel);
+    connect(panel_.get(), &PanelWindow::dismissed, this, [this] {
+        // Focus goes elsewhere on the mouse-down of a click, also of one on the tray icon.
+        hidingClick_.hid(HidingClick::Clock::now(), std::nullopt);
+        hidePanel();
+    });
 }
 
 void AppDelegate::setupStatusItem() {
-    if (!hasTray_) {
-        showWithoutTray();
-        return;
+    switch (tray_) {
+    case Tray::statusNotifier: {
+        // Hosts of these icons publish no colours, except XFCE's through its X11 tray; the bars
+        // of the others are dark unless the user chose otherwise.
+        const QColor tint = trayForegroundColor().value_or(kTintOnDarkTray);
+        statusItem_ =
+            std::make_unique<StatusNotifierItem>(environment_.sessionBus(), trayIconImage(tint).icon, contextMenu());
+        break;
     }
-    statusItem_ = std::make_unique<QSystemTrayIcon>();
-    const std::optional<QColor> published = trayForegroundColor();
-    statusItem_->setIcon(trayIconImage(published.value_or(QApplication::palette().color(QPalette::WindowText))).icon);
-    statusItem_->setToolTip(QStringLiteral("Vantora"));
-    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
-    statusItem_->show();
-    // Many tray hosts publish no colours, and the desktop's text colour may be the tray's own.
-    if (!published) tintAgainstTrayWhenPlaced();
-}
-
-void AppDelegate::tintAgainstTrayWhenPlaced() {
-    constexpr int kProbes = 25;
-    trayPlacementProbe_.setInterval(200);
-    connect(&trayPlacementProbe_, &QTimer::timeout, this, [this] {
-        const QRect icon = statusItem_->geometry();
-        // A tray that never says where the icon is (the D-Bus one) keeps the first tint.
-        if (!icon.isValid()) {
-            if (++trayPlacementProbes_ >= kProbes) trayPlacementProbe_.stop();
-            return;
-        }
-        trayPlacementProbe_.stop();
-        QScreen* screen = QGuiApplication::screenAt(icon.center());
-        if (!screen) return;
-        const QPoint offset = icon.topLeft() - screen->geometry().topLeft();
-        const QImage area = screen->grabWindow(0, offset.x(), offset.y(), icon.width(), icon.height()).toImage();
-        if (!area.isNull()) statusItem_->setIcon(trayIconImage(tintStandingOutFrom(area)).icon);
-    });
-    trayPlacementProbe_.start();
+    case Tray::xembed: statusItem_ = std::make_unique<XEmbedTrayIcon>(contextMenu()); break;
+    case Tray::none: showWithoutTray(); return;
+    }
+    connect(statusItem_.get(), &TrayIcon::activated, this, &AppDelegate::statusItemClicked);
 }
 
 void AppDelegate::showWithoutTray() {
-    std::fputs("vantora: no system tray is available; showing the panel as a window instead.\n", stderr);
+    std::fputs("vantora: no system tray is available; showing the panel as a window until one appears.\n", stderr);
     panel_->show();
     cacheManager_->startRefreshing();
+    trayArrival_ = std::make_unique<TrayArrival>(environment_.sessionBus(), environment_.hasXEmbedTray);
+    connect(trayArrival_.get(), &TrayArrival::appeared, this, &AppDelegate::moveIntoTray);
+}
+
+void AppDelegate::moveIntoTray() {
+    tray_ = availableTray();
+    if (tray_ == Tray::none) return; // gone again before we looked
+    std::fputs("vantora: a system tray appeared; the panel now opens from its icon.\n", stderr);
+    // The watch is what called; it goes once this call has returned.
+    trayArrival_.release()->deleteLater();
+    hidePanel();
+    setupPanel();
+    setupStatusItem();
+    setupEventMonitor();
 }
 
 void AppDelegate::setupEventMonitor() {
-    if (!hasTray_) return; // an ordinary window stays open until it is closed
+    if (tray_ == Tray::none) return; // an ordinary window stays open until it is closed
     eventMonitor_ = MouseDownMonitor::install([this] { handleMouseDown(QCursor::pos()); });
     if (!eventMonitor_)
         std::fputs("vantora: clicks outside the panel cannot be watched on this display; click the tray "
@@ -100,32 +105,39 @@ void AppDelegate::setupEventMonitor() {
                    stderr);
 }
 
-void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason) {
-    switch (reason) {
-    case QSystemTrayIcon::Context: showContextMenu(); break;
-    case QSystemTrayIcon::Trigger:
-    case QSystemTrayIcon::DoubleClick: // the second of two quick clicks
-    case QSystemTrayIcon::Unknown: togglePanel(trayIconAnchor()); break;
-    case QSystemTrayIcon::MiddleClick: break;
+TrayMenu AppDelegate::contextMenu() {
+    return {
+        {QStringLiteral("Check for Updates..."), [this] { checkForUpdates(); }, {}},
+        {},
+        {QStringLiteral("Quit"), [this] { quitClicked(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+}
+
+void AppDelegate::statusItemClicked(std::optional<PanelAnchor> clicked) {
+    const std::optional<QPointF> where = clicked ? std::optional(clicked->icon.center()) : std::nullopt;
+    // The mouse-down of this very click hid the panel already; it was meant to close it.
+    if (!panel_->isShown() && hidingClick_.endsWith(HidingClick::Clock::now(), where)) return;
+    togglePanel(anchorForClick(clicked));
+}
+
+PanelAnchor AppDelegate::anchorForClick(std::optional<PanelAnchor> clicked) const {
+    if (!clicked) {
+        // On X11 the pointer is where it is now, on the icon just clicked. Elsewhere (Wayland,
+        // and X11 clients under a Wayland compositor) this application may only know where the
+        // pointer last crossed one of its own windows, so the corner where trays usually sit
+        // serves better.
+        if (isX11Session() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return PanelAnchor::clickedAt(QCursor::pos());
+        return PanelAnchor::clickedAt(QGuiApplication::primaryScreen()->availableGeometry().topRight());
     }
-}
-
-void AppDelegate::showContextMenu() {
-    QMenu menu;
-    QAction* check = menu.addAction(QStringLiteral("Check for Updates..."));
-    menu.addSeparator();
-    QAction* quit = menu.addAction(QStringLiteral("Quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(check, &QAction::triggered, this, &AppDelegate::checkForUpdates);
-    connect(quit, &QAction::triggered, this, &AppDelegate::quitClicked);
-    const QRect icon = statusItem_->geometry();
-    // Returns once the menu has closed; the next click on the icon comes here again.
-    menu.exec(icon.isValid() ? QPoint(icon.left(), icon.bottom() + 1) : QCursor::pos());
-}
-
-PanelAnchor AppDelegate::trayIconAnchor() const {
-    const QRect icon = statusItem_->geometry();
-    return icon.isValid() ? PanelAnchor::iconFrame(icon) : PanelAnchor::clickedAt(QCursor::pos());
+    if (!clicked->icon.isEmpty()) return *clicked;
+    // A clicked point stands for an icon as thick as its bar.
+    const QPointF point = clicked->icon.topLeft();
+    const QScreen* screen = QGuiApplication::screenAt(point.toPoint());
+    if (!screen) return *clicked;
+    const std::optional<QRectF> bar = topLevelWindowAt(point, *screen);
+    const TrayEdge edge = trayEdge(clicked->icon, bar, screen->geometry());
+    return PanelAnchor::iconFrame(iconSpanAt(point, edge, bar, screen->geometry()));
 }
 
 void AppDelegate::togglePanel(const PanelAnchor& anchor) {
@@ -157,7 +169,9 @@ void AppDelegate::handleMouseDown(QPointF point) {
     // A click on one of our own windows (the tray icon, the panel, the menu, a dialog) went to
     // this application, not to another one.
     if (QGuiApplication::topLevelAt(point.toPoint())) return;
-    if (isOutsideClick(panel_->isShown(), panel_->frame(), point)) hidePanel();
+    if (!isOutsideClick(panel_->isShown(), panel_->frame(), point)) return;
+    hidingClick_.hid(HidingClick::Clock::now(), point);
+    hidePanel();
 }
 
 void AppDelegate::checkForUpdates() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "shell/hiding_click.h"
 #include "shell/mouse_down_monitor.h"
 #include "shell/panel_placement.h"
 #include "shell/panel_window.h"
+#include "shell/tray_arrival.h"
+#include "shell/tray_icon.h"
+#include "shell/tray_menu.h"
 #include "shell/updater_controller.h"
+#include "shell/x11_desktop.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointF>
-#include <QSystemTrayIcon>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,16 +24,19 @@ class CacheManager;
 
 // What the tray application takes from outside.
 struct ShellEnvironment {
-    // Fills the panel window with its view, once; `onQuit` ends the application.
+    // Fills the panel window with its view, once per window; `onQuit` ends the application.
     std::function<void(PanelWindow& panel, std::function<void()> onQuit)> loadPanelContent;
     // The configured update feed address, read at each check.
     std::function<std::optional<std::string>()> updateFeedAddress;
-    std::function<bool()> isTrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+    // Where StatusNotifierItem trays are found.
+    std::function<QDBusConnection()> sessionBus = &QDBusConnection::sessionBus;
+    std::function<bool()> hasXEmbedTray = &vantora::hasXEmbedTray;
 };
 
 // The application delegate: creates the panel, the tray icon and the outside-click monitor at
-// launch, dispatches clicks on the tray icon, and shows and hides the panel. One exists for the
-// whole run.
+// launch, dispatches clicks on the tray icon, and shows and hides the panel. Without a tray it
+// shows the panel as a window and moves into a tray once one appears. One exists for the whole
+// run.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -51,29 +58,31 @@ public:
     void quitClicked();
 
     PanelWindow* panel() const { return panel_.get(); }
-    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    TrayIcon* statusItem() const { return statusItem_.get(); }
 
 private:
+    enum class Tray { none, statusNotifier, xembed };
+
+    Tray availableTray() const;
     void setupPanel();
     void setupStatusItem();
-    void tintAgainstTrayWhenPlaced();
     void setupEventMonitor();
-    void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
-    // Where the tray says its icon is; else the pointer, which is on the icon just clicked.
-    PanelAnchor trayIconAnchor() const;
-    void showContextMenu();
+    void statusItemClicked(std::optional<PanelAnchor> clicked);
+    // The anchor for a click on the tray icon, from what the tray told of it.
+    PanelAnchor anchorForClick(std::optional<PanelAnchor> clicked) const;
+    TrayMenu contextMenu();
     void showWithoutTray();
+    void moveIntoTray();
 
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
-    // Looks for the embedded icon's place a few times after launch.
-    QTimer trayPlacementProbe_;
-    int trayPlacementProbes_ = 0;
+    std::unique_ptr<TrayIcon> statusItem_;
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<MouseDownMonitor> eventMonitor_;
+    std::unique_ptr<TrayArrival> trayArrival_;
+    HidingClick hidingClick_;
     std::shared_ptr<CacheManager> cacheManager_;
     UpdaterController updaterController_;
     ShellEnvironment environment_;
-    bool hasTray_ = false;
+    Tray tray_ = Tray::none;
 };
 
 } // namespace vantora

@@ -50,10 +50,6 @@ QIcon lettersIcon(const QColor& tint) {
         tint);
 }
 
-// Near-white and near-black: the glyph keeps the soft look of a monochrome tray icon.
-const QColor kOnDarkTray(242, 242, 242);
-const QColor kOnLightTray(30, 30, 30);
-
 } // namespace
 
 QColor tintStandingOutFrom(const QImage& area) {
@@ -69,7 +65,7 @@ QColor tintStandingOutFrom(const QImage& area) {
             ++count;
         }
     }
-    return count > 0 && luminance / count < 0.5 ? kOnDarkTray : kOnLightTray;
+    return count > 0 && luminance / count < 0.5 ? kTintOnDarkTray : kTintOnLightTray;
 }
 
 TrayIconImage trayIconImage(const QColor& tint, const QString& glyphResource, const QString& symbolResource) {

@@ -7,6 +7,10 @@
 
 namespace vantora {
 
+// Near-white and near-black: the glyph keeps the soft look of a monochrome tray icon.
+inline const QColor kTintOnDarkTray(242, 242, 242);
+inline const QColor kTintOnLightTray(30, 30, 30);
+
 // Which picture the tray icon shows.
 enum class TrayIconArtwork { menuBarIcon, trashCircleSymbol, letters };
 

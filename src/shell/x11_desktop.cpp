@@ -68,6 +68,11 @@ void applyFloatingPanelHints(QWindow& window) {
     XFlush(display);
 }
 
+bool hasXEmbedTray() {
+    Display* display = applicationDisplay();
+    return display && selectionOwner(display, "_NET_SYSTEM_TRAY_S") != None;
+}
+
 std::optional<QColor> trayForegroundColor() {
     Display* display = applicationDisplay();
     if (!display) return std::nullopt;

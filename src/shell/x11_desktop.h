@@ -23,6 +23,9 @@ bool isXWaylandDisplay();
 // managers drop these hints when a window is withdrawn. Does nothing outside X11.
 void applyFloatingPanelHints(QWindow& window);
 
+// Whether an X11 tray that embeds icons (the XEmbed protocol) runs on the application's screen.
+bool hasXEmbedTray();
+
 // The foreground colour the X11 tray host asks its icons to use, when it says
 // (_NET_SYSTEM_TRAY_COLORS).
 std::optional<QColor> trayForegroundColor();

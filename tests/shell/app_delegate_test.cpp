@@ -1,8 +1,13 @@
+#include "private_session_bus.h"
 #include "shell/app_delegate.h"
 #include "shell/panel_placement.h"
+#include "shell/status_notifier_item.h"
 #include "support/manager_harness.h"
+#include "support/qt_test_environment.h"
 
+#include <QDBusPendingCall>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,7 +18,9 @@ namespace {
 // The delegate on a fixture manager, with a plain QML rectangle standing in for the panel view.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    std::unique_ptr<AppDelegate> launch(bool hasTray) {
+    // `hasTray`: whether an X11 tray that embeds icons is there; `bus`: the session bus, none
+    // when the session has none.
+    std::unique_ptr<AppDelegate> launch(bool hasTray, std::optional<QDBusConnection> bus = std::nullopt) {
         const std::string qml =
             harness.home.writeFile("Panel.qml", "import QtQuick\nRectangle { color: \"steelblue\" }\n");
         ShellEnvironment environment;
@@ -22,7 +29,8 @@ protected:
             quitPanel = std::move(onQuit);
         };
         environment.updateFeedAddress = [] { return std::nullopt; };
-        environment.isTrayAvailable = [hasTray] { return hasTray; };
+        environment.hasXEmbedTray = [this, hasTray] { return hasTray || xembedTrayAppeared; };
+        environment.sessionBus = [bus] { return bus.value_or(QDBusConnection(QStringLiteral("no session bus"))); };
         auto delegate = std::make_unique<AppDelegate>(harness.manager, environment);
         ::testing::internal::CaptureStderr();
         delegate->applicationDidFinishLaunching();
@@ -45,6 +53,7 @@ protected:
     testing::ManagerHarness harness;
     std::function<void()> quitPanel;
     std::string launchOutput;
+    bool xembedTrayAppeared = false;
 };
 
 TEST_F(AppDelegateTest, LaunchCreatesTheHiddenFloatingPanelThenTheTrayIcon) {
@@ -109,7 +118,9 @@ TEST_F(AppDelegateTest, APanelDismissedByTheWindowSystemHidesAndStopsRefreshing)
 
 TEST_F(AppDelegateTest, WithoutATrayThePanelIsAWindowThatQuitsWhenClosed) {
     const auto delegate = launch(false);
-    EXPECT_NE(launchOutput.find("no system tray is available"), std::string::npos) << launchOutput;
+    EXPECT_NE(launchOutput.find("no system tray is available; showing the panel as a window until one appears"),
+              std::string::npos)
+        << launchOutput;
     EXPECT_EQ(delegate->statusItem(), nullptr);
     PanelWindow* panel = delegate->panel();
     EXPECT_EQ(panel->style(), PanelWindow::Style::ordinaryWindow);
@@ -128,6 +139,138 @@ TEST_F(AppDelegateTest, ThePanelsQuitEndsTheApplicationAndTerminationIsLogged) {
     ::testing::internal::CaptureStderr();
     delegate->applicationWillTerminate();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Vantora] App terminating\n");
+}
+
+// The delegate on a StatusNotifierItem tray, whose host the test plays on a private bus.
+class AppDelegateOnStatusNotifierTrayTest : public AppDelegateTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.failure().isEmpty()) << bus.failure().toStdString(); }
+
+    static const StatusNotifierItem& item(const AppDelegate& delegate) {
+        const auto* item = dynamic_cast<const StatusNotifierItem*>(delegate.statusItem());
+        EXPECT_NE(item, nullptr) << "the icon is no StatusNotifierItem of ours";
+        return *item;
+    }
+
+    QDBusMessage callItem(const AppDelegate& delegate, const QString& path, const QString& interface,
+                          const QString& method, const QVariantList& arguments) const {
+        QDBusMessage call = QDBusMessage::createMethodCall(item(delegate).serviceName(), path, interface, method);
+        call.setArguments(arguments);
+        return call;
+    }
+
+    void activate(const AppDelegate& delegate, QPointF at) {
+        const QDBusMessage reply = bus.callFromHost(callItem(
+            delegate, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {int(at.x()), int(at.y())}));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    testing::PrivateSessionBus bus;
+};
+
+TEST_F(AppDelegateOnStatusNotifierTrayTest, ThePanelOpensNextToTheClickedPointAndASecondClickClosesIt) {
+    testing::FakeStatusNotifierWatcher watcher(bus.host());
+    const auto delegate = launch(false, bus.application());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }));
+    EXPECT_EQ(watcher.registeredItems(), QStringList{item(*delegate).serviceName()});
+    EXPECT_EQ(delegate->panel()->style(), PanelWindow::Style::floating);
+
+    const QRectF screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* what;
+        QPointF clicked;
+        QPoint panelAt;
+    };
+    // Without the bar's window the icon is taken to be centred on its bar.
+    const Case cases[] = {
+        {"top bar",
+         {screen.center().x(), screen.top() + 12},
+         QPoint(int(screen.center().x()) - 159, int(screen.top()) + 24 + 4)},
+        {"bottom bar",
+         {screen.center().x(), screen.bottom() - 12},
+         QPoint(int(screen.center().x()) - 159, int(screen.bottom()) - 24 - 4 - 380)},
+        {"a point relative to the icon: the top right corner",
+         {10, 17},
+         QPoint(int(screen.right()) - 318, int(screen.top()) + 4)},
+    };
+    for (const Case& c : cases) {
+        activate(*delegate, c.clicked);
+        EXPECT_TRUE(delegate->panel()->isShown()) << c.what;
+        EXPECT_EQ(delegate->panel()->frame().topLeft().toPoint(), c.panelAt) << c.what;
+        EXPECT_TRUE(harness.manager->isRefreshing()) << c.what;
+        activate(*delegate, c.clicked);
+        EXPECT_FALSE(delegate->panel()->isShown()) << c.what;
+        EXPECT_FALSE(harness.manager->isRefreshing()) << c.what;
+    }
+}
+
+TEST_F(AppDelegateOnStatusNotifierTrayTest, TheMouseDownThatHidThePanelMakesItsActivationAClose) {
+    testing::FakeStatusNotifierWatcher watcher(bus.host());
+    const auto delegate = launch(false, bus.application());
+    const QPointF icon(QGuiApplication::primaryScreen()->geometry().center().x(), 12);
+    activate(*delegate, icon);
+    ASSERT_TRUE(delegate->panel()->isShown());
+
+    // The host's own bar is another application's window: its mouse-down hides the panel first.
+    delegate->handleMouseDown(icon);
+    EXPECT_FALSE(delegate->panel()->isShown());
+    activate(*delegate, icon);
+    EXPECT_FALSE(delegate->panel()->isShown()) << "the second click on the icon closed the panel";
+
+    activate(*delegate, icon);
+    EXPECT_TRUE(delegate->panel()->isShown()) << "the next click opens it again";
+}
+
+TEST_F(AppDelegateOnStatusNotifierTrayTest, TheTraysMenuHoldsBothCommandsAndItsQuitEndsTheApplication) {
+    testing::FakeStatusNotifierWatcher watcher(bus.host());
+    const auto delegate = launch(false, bus.application());
+    const QDBusMessage reply = bus.callFromHost(
+        callItem(*delegate, "/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList{"label", "type"}}));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const auto root = qdbus_cast<DBusMenuLayout>(reply.arguments().value(1));
+    ASSERT_EQ(root.children.size(), 3);
+    EXPECT_EQ(root.children[0].properties, (QVariantMap{{"label", "Check for Updates..."}}));
+    EXPECT_EQ(root.children[1].properties, (QVariantMap{{"type", "separator"}}));
+    EXPECT_EQ(root.children[2].properties, (QVariantMap{{"label", "Quit"}}));
+
+    const QDBusMessage quit = callItem(*delegate, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                                       {3, QString("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(eventLoopQuits([&] { bus.host().asyncCall(quit); }));
+}
+
+TEST_F(AppDelegateOnStatusNotifierTrayTest, StartedBeforeAnyTrayItShowsAWindowThenMovesIntoTheFirstTray) {
+    struct Case {
+        const char* what;
+        bool statusNotifierTray;
+    };
+    for (const Case c : {Case{"a StatusNotifierItem watcher", true}, Case{"an X11 tray", false}}) {
+        xembedTrayAppeared = false;
+        const auto delegate = launch(false, bus.application());
+        ASSERT_EQ(delegate->statusItem(), nullptr) << c.what;
+        EXPECT_EQ(delegate->panel()->style(), PanelWindow::Style::ordinaryWindow) << c.what;
+        EXPECT_TRUE(delegate->panel()->isShown()) << c.what;
+
+        std::unique_ptr<testing::FakeStatusNotifierWatcher> watcher;
+        if (c.statusNotifierTray)
+            watcher = std::make_unique<testing::FakeStatusNotifierWatcher>(bus.host());
+        else
+            xembedTrayAppeared = true;
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return delegate->statusItem() != nullptr; })) << c.what;
+        const std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(output.find("vantora: a system tray appeared; the panel now opens from its icon.\n"),
+                  std::string::npos)
+            << c.what << ": " << output;
+        EXPECT_EQ(delegate->panel()->style(), PanelWindow::Style::floating) << c.what;
+        EXPECT_FALSE(delegate->panel()->isShown()) << c.what;
+        EXPECT_FALSE(harness.manager->isRefreshing()) << c.what;
+        if (watcher) {
+            EXPECT_TRUE(testing::processEventsUntil([&] { return !watcher->registeredItems().isEmpty(); }))
+                << "the icon registered with the watcher that appeared";
+        } else {
+            EXPECT_EQ(dynamic_cast<StatusNotifierItem*>(delegate->statusItem()), nullptr) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#include "tray_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vantora {
+
+void popUpTrayMenu(const TrayMenu& menu, QPoint where) {
+    QMenu popUp;
+    for (const TrayMenuEntry& entry : menu) {
+        if (entry.isSeparator()) {
+            popUp.addSeparator();
+            continue;
+        }
+        QAction* action = popUp.addAction(entry.title);
+        action->setShortcut(entry.shortcut);
+        QObject::connect(action, &QAction::triggered, action, entry.trigger);
+    }
+    popUp.exec(where);
+}
+
+} // namespace vantora
