@@ -6,6 +6,7 @@
 #include "shell/status_notifier_item.h"
 #include "shell/tray_click_point.h"
 #include "shell/tray_icon_image.h"
+#include "shell/tray_tint.h"
 #include "shell/xembed_tray_icon.h"
 #include "vantora_version.h"
 #include "views/qt/theme.h"
@@ -63,17 +64,34 @@ void AppDelegate::setupPanel() {
 void AppDelegate::setupStatusItem() {
     switch (tray_) {
     case Tray::statusNotifier: {
-        // Hosts of these icons publish no colours, except XFCE's through its X11 tray; the bars
-        // of the others are dark unless the user chose otherwise.
-        const QColor tint = trayForegroundColor().value_or(kTintOnDarkTray);
-        statusItem_ =
-            std::make_unique<StatusNotifierItem>(environment_.sessionBus(), trayIconImage(tint).icon, contextMenu());
+        notifierTint_ = statusNotifierTint();
+        auto item = std::make_unique<StatusNotifierItem>(environment_.sessionBus(), trayIconImage(notifierTint_).icon,
+                                                         contextMenu());
+        retintWhenTheBarSettles(*item);
+        statusItem_ = std::move(item);
         break;
     }
     case Tray::xembed: statusItem_ = std::make_unique<XEmbedTrayIcon>(contextMenu()); break;
     case Tray::none: showWithoutTray(); return;
     }
     connect(statusItem_.get(), &TrayIcon::activated, this, &AppDelegate::statusItemClicked);
+}
+
+void AppDelegate::retintWhenTheBarSettles(StatusNotifierItem& item) {
+    // A bar that has just started reserves its strip and paints itself a moment after its tray
+    // is there, and a bar can move or change.
+    constexpr std::chrono::milliseconds kSettleTime{1500};
+    retint_.setSingleShot(true);
+    retint_.setInterval(kSettleTime);
+    connect(&retint_, &QTimer::timeout, &item, [this, &item] {
+        const QColor tint = statusNotifierTint();
+        if (tint == notifierTint_) return;
+        notifierTint_ = tint;
+        item.setIcon(trayIconImage(tint).icon);
+    });
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::availableGeometryChanged, &retint_, qOverload<>(&QTimer::start));
+    retint_.start();
 }
 
 void AppDelegate::showWithoutTray() {

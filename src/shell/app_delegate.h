@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointF>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 namespace vantora {
 
 class CacheManager;
+class StatusNotifierItem;
 
 // What the tray application takes from outside.
 struct ShellEnvironment {
@@ -66,6 +68,8 @@ private:
     Tray availableTray() const;
     void setupPanel();
     void setupStatusItem();
+    // Tints the icon again once a bar that has just started, moved or changed has settled.
+    void retintWhenTheBarSettles(StatusNotifierItem& item);
     void setupEventMonitor();
     void statusItemClicked(std::optional<PanelAnchor> clicked);
     // The anchor for a click on the tray icon, from what the tray told of it.
@@ -79,6 +83,8 @@ private:
     std::unique_ptr<MouseDownMonitor> eventMonitor_;
     std::unique_ptr<TrayArrival> trayArrival_;
     HidingClick hidingClick_;
+    QTimer retint_;
+    QColor notifierTint_;
     std::shared_ptr<CacheManager> cacheManager_;
     UpdaterController updaterController_;
     ShellEnvironment environment_;

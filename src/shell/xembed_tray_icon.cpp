@@ -1,12 +1,12 @@
 #include "xembed_tray_icon.h"
 
 #include "shell/tray_icon_image.h"
+#include "shell/tray_tint.h"
 #include "shell/x11_desktop.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPalette>
-#include <QScreen>
 
 namespace vantora {
 
@@ -30,11 +30,7 @@ void XEmbedTrayIcon::tintAgainstTrayWhenPlaced() {
             return;
         }
         placementProbe_.stop();
-        QScreen* screen = QGuiApplication::screenAt(area.center());
-        if (!screen) return;
-        const QPoint offset = area.topLeft() - screen->geometry().topLeft();
-        const QImage behind = screen->grabWindow(0, offset.x(), offset.y(), area.width(), area.height()).toImage();
-        if (!behind.isNull()) icon_.setIcon(trayIconImage(tintStandingOutFrom(behind)).icon);
+        if (const std::optional<QColor> tint = tintAgainstScreenArea(area)) icon_.setIcon(trayIconImage(*tint).icon);
     });
     placementProbe_.start();
 }
