@@ -28,6 +28,6 @@ def menu_labels(session):
         if not menu or menu.group(1) == "/NO_DBUSMENU":
             continue
         layout = session.run("gdbus", "call", "--session", "--dest", service, "--object-path", menu.group(1),
-                             "--method", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]", check=False)
+                             "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]", check=False)
         labels += re.findall(r"'label': <'((?:[^'\\]|\\.)*)'>", layout)
     return labels
