@@ -76,7 +76,7 @@ class TrayRun:
         self.shots += 1
         return self.output / f"{self.shots:02d}-{name}.png"
 
-    def settled_screenshot(self, name, timeout=15.0, calm=1.0):
+    def settled_screenshot(self, name, timeout=15.0, calm=0.6):
         """A screenshot taken once the screen has not changed for `calm` seconds."""
         scratch = self.output / "latest.png"
         image = self.desktop.screenshot(scratch)
@@ -281,15 +281,16 @@ class TrayRun:
         return "closed"
 
     def check_outside_click(self, what, name, point):
-        self.close_if_open()
         self.open_panel()
         time.sleep(1.0)
         self.desktop.click(*point)
         try:
             self.wait_closed(f"{what} at {point[0]},{point[1]}")
-        finally:
+        except Failure:
             self.settled_screenshot(name)
             self.close_if_open()
+            raise
+        self.settled_screenshot(name)
         return f"{what}: closed"
 
     def point_in(self, window):

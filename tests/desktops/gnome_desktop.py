@@ -161,16 +161,14 @@ class GnomeDesktop(Desktop):
         return Rect(*found[0]) if found else None
 
     def task_list_entries(self, pid):
+        # The overview, the dash and alt-tab all leave out skip-taskbar windows; override-redirect
+        # ones are no windows to the shell's lists at all.
         windows = self.eval_js(
-            "(() => { const listed = global.display.get_tab_list(imports.gi.Meta.TabList.NORMAL_ALL, null);"
-            f" return global.display.list_all_windows().filter(w => w.get_pid() === {pid}).map(w => ["
-            " w.get_title(), w.get_wm_class(), w.skip_taskbar, w.is_override_redirect(), listed.includes(w)]); })()")
-        entries = []
-        for title, wm_class, skip_taskbar, override_redirect, in_tab_list in windows:
-            if in_tab_list or not (skip_taskbar or override_redirect):
-                entries.append(f"a window the shell lists (overview, dash, alt-tab): \"{title}\" ({wm_class}; "
-                               f"skip-taskbar {skip_taskbar}, in the alt-tab list {in_tab_list})")
-        return entries
+            f"global.display.list_all_windows().filter(w => w.get_pid() === {pid}).map(w => ["
+            " w.get_title(), w.get_wm_class(), w.skip_taskbar, w.is_override_redirect()])")
+        return [f"a window the shell lists (overview, dash, alt-tab): \"{title}\" ({wm_class})"
+                for title, wm_class, skip_taskbar, override_redirect in windows
+                if not (skip_taskbar or override_redirect)]
 
     def menu_labels(self):
         return sni.menu_labels(self)

@@ -5,9 +5,9 @@ from harness import wait_for
 from xvfb_desktop import PanelDesktop, XvfbDesktop
 
 BAR_SIZE = 28
-# The stock top bar's task list, pager and tray; not its clock, whose minutes would change the bar
-# between two screenshots, nor its menus, which need a full XFCE install. Its position is filled
-# in per variant.
+# The stock top bar's task list and tray at its right end; not its clock, whose minutes would
+# change the bar between two screenshots, nor its menus, which need a full XFCE install, nor the
+# pager, which the tray would push aside as it grows. Its position is filled in per variant.
 PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -24,7 +24,6 @@ PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
         <value type="int" value="1"/>
         <value type="int" value="2"/>
         <value type="int" value="3"/>
-        <value type="int" value="4"/>
       </property>
     </property>
   </property>
@@ -34,8 +33,7 @@ PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
       <property name="expand" type="bool" value="true"/>
       <property name="style" type="uint" value="0"/>
     </property>
-    <property name="plugin-3" type="string" value="pager"/>
-    <property name="plugin-4" type="string" value="systray">
+    <property name="plugin-3" type="string" value="systray">
       <property name="square-icons" type="bool" value="true"/>
     </property>
   </property>
