@@ -17,6 +17,12 @@ namespace {
 constexpr std::array<std::string_view, 5> kAdobeMarks{"Adobe", "After Effects", "Premiere", "Media Encoder",
                                                       "InDesign"};
 
+// The kernel keeps each argument, argv[0] among them, to 128 KiB: enough of a command line to
+// hold the command, however many arguments follow it.
+constexpr std::size_t kCommandLineReadBytes = 128 * 1024;
+// Seven numbers.
+constexpr std::size_t kMaxStatmBytes = 4096;
+
 bool mentionsAdobe(std::string_view command) {
     return std::ranges::any_of(kAdobeMarks, [&](std::string_view mark) { return command.contains(mark); });
 }
@@ -82,9 +88,9 @@ std::vector<ProcInfo> getAdobeProcesses(const std::string& procRoot) {
     for (const ProcessDirectory& process : processDirectories(*entries)) {
         const std::string folder = procRoot + "/" + process.name;
         // The size is read only for the few processes that the command keeps.
-        const auto cmdline = readFileContents(folder + "/cmdline");
+        const auto cmdline = readFileStart(folder + "/cmdline", kCommandLineReadBytes);
         if (!cmdline || !mentionsAdobe(commandOf(*cmdline))) continue;
-        const auto statm = readFileContents(folder + "/statm");
+        const auto statm = readFileContents(folder + "/statm", kMaxStatmBytes);
         if (!statm) continue;
         if (auto record = parseProcessRecord(*cmdline, *statm, pageSizeBytes)) processes.push_back(std::move(*record));
     }

@@ -271,7 +271,7 @@ std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::stri
 }
 
 AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::string& file) {
-    const auto contents = readFileContents(file);
+    const auto contents = readFileContents(file, kMaxAEPrefsFileBytes);
     if (!contents) {
         context.addWarningUnlessMissing(file, contents.error());
         return {};

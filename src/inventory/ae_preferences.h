@@ -2,6 +2,7 @@
 
 #include "inventory/scan_context.h"
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,11 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
                               std::set<std::string>& folders);
 std::optional<std::string> latestVersionDir(const std::string& folder);
 std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::string& versionFolder);
+// The largest preference file read, as for the settings file: After Effects writes far less,
+// and a larger file is refused with a warning, so that a huge or sparse one cannot stall every
+// scan (each is parsed whole, and every scan reads it again).
+inline constexpr std::size_t kMaxAEPrefsFileBytes = 1024 * 1024;
+
 // The disk-cache values of one preference file. A folder that holds a NUL is absent, with a
 // warning naming the file.
 AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::string& file);

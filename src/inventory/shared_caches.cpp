@@ -79,7 +79,7 @@ OwnedPlist parsePropertyList(const std::string& contents) {
 } // namespace
 
 std::vector<NamedPath> mediaCacheLocationsNamedIn(ScanContext& context, const std::string& file) {
-    const auto contents = readFileContents(file);
+    const auto contents = readFileContents(file, kMaxCommonPreferencesBytes);
     if (!contents) {
         context.addWarningUnlessMissing(file, contents.error());
         return {};

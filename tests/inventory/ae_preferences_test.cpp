@@ -132,6 +132,32 @@ TEST(AEPreferences, UnreadableFilesAreOneWarningAndMissingOnesNone) {
     EXPECT_EQ(context.warnings()[1], locked + ": Permission denied");
 }
 
+// A preference file of 512 MiB (sparse) once took 31 s and 1.6 GB on every scan.
+TEST(AEPreferences, AFileLargerThanTheLimitIsOneWarningAndNotRead) {
+    TempHome home;
+    const std::string section = diskCacheSection("/cache");
+    const std::string atLimit =
+        home.writeFile("at Prefs.txt", section + std::string(kMaxAEPrefsFileBytes - section.size(), '\n'));
+    const std::string overLimit =
+        home.writeFile("over Prefs.txt", section + std::string(kMaxAEPrefsFileBytes - section.size() + 1, '\n'));
+    const std::string sparse = home.makeFile("sparse Prefs.txt", 512ull * 1024 * 1024);
+    const std::string tooLarge = PosixError::fromCode(EFBIG).description();
+    struct Case {
+        std::string file;
+        std::optional<std::string> folder;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {atLimit, "/cache", {}},
+        {overLimit, std::nullopt, {problemLine(overLimit, tooLarge)}},
+        {sparse, std::nullopt, {problemLine(sparse, tooLarge)}},
+    };
+    for (const auto& c : cases) {
+        ScanContext context(home.path());
+        EXPECT_EQ(parseAEDiskCacheSettings(context, c.file).folder, c.folder) << c.file;
+        EXPECT_EQ(context.warnings(), c.warnings) << c.file;
+    }
+}
+
 TEST(AEPreferences, ChoosesTheGreatestMainPreferenceFile) {
     struct Case {
         const char* name;

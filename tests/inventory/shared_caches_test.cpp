@@ -181,6 +181,8 @@ TEST(SharedCaches, FilesThatCannotBeReadOrParsedAreOneWarningEach) {
     const std::string fifo = home.makeFifo(std::string(kPreferences) + "com.adobe.common.4.plist");
     const std::string folder = home.makeDir(std::string(kPreferences) + "com.adobe.common.5.plist");
     home.makeSymlink(std::string(kPreferences) + "com.adobe.common.6.plist", home.at("nowhere"));
+    const std::string huge =
+        home.makeFile(std::string(kPreferences) + "com.adobe.common.7.plist", kMaxCommonPreferencesBytes + 1);
 
     ScanContext context(home.path());
     EXPECT_EQ(scanSharedCaches(context).size(), 1u);
@@ -193,6 +195,7 @@ TEST(SharedCaches, FilesThatCannotBeReadOrParsedAreOneWarningEach) {
                             truncated + notAPropertyList,
                             fifo + ": Invalid argument",
                             folder + ": Is a directory",
+                            huge + ": File too large",
                         }));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/file_contents.h"
 #include "platform/home_folder.h"
 #include "platform/memory_info.h"
 #include "platform/path_text.h"
@@ -26,6 +27,37 @@ TEST(PosixError, KeepsKnownCodesAndMapsEverythingElseToEIO) {
     for (const auto& c : cases) EXPECT_EQ(PosixError::fromCode(c.code).code, c.expected) << c.code;
     EXPECT_EQ(PosixError::fromCode(ENOENT).description(), "No such file or directory");
     EXPECT_EQ(problemLine("/a/b", "Permission denied"), "/a/b: Permission denied");
+}
+
+// Each reader states how much it takes: a file that is longer, by its size or by what it holds
+// (a /proc file states 0), is refused without reading on, or read only as far as asked.
+TEST(FileContents, ReadsUpToTheReadersLimitAndNoFurther) {
+    testing::TempHome home;
+    const std::string fits = home.writeFile("fits", "0123456789");
+    const std::string sparse = home.makeFile("sparse", 512ull * 1024 * 1024);
+    const std::string tooLarge = PosixError::fromCode(EFBIG).description();
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        std::string contents; // or the error's description
+    } whole[] =
+        {
+            {fits, 10, "0123456789"},
+            {fits, 9, tooLarge},
+            {sparse, 1024 * 1024, tooLarge},
+            {"/proc/self/status", 16, tooLarge},
+            {home.path(), 1024, PosixError::fromCode(EISDIR).description()},
+        },
+      start[] = {
+          {fits, 4, "0123"},
+          {fits, 100, "0123456789"},
+          {sparse, 3, std::string(3, '\0')},
+          {"/proc/self/status", 5, "Name:"},
+      };
+    const auto text = [](const PosixResult<std::string>& read) { return read ? *read : read.error().description(); };
+    for (const auto& c : whole)
+        EXPECT_EQ(text(readFileContents(c.path, c.limit)), c.contents) << c.path << " " << c.limit;
+    for (const auto& c : start) EXPECT_EQ(text(readFileStart(c.path, c.limit)), c.contents) << c.path << " " << c.limit;
 }
 
 TEST(PathText, StandardizesWithoutTouchingTheFileSystem) {
