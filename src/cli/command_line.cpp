@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/printable_text.h"
+
 namespace vantora {
 namespace {
 
@@ -13,7 +15,7 @@ std::variant<Command, UsageError> parseScan(const std::vector<std::string>& opti
         else if (option == "--watch")
             command.watch = true;
         else
-            return UsageError{"unknown option for scan: " + option};
+            return UsageError{"unknown option for scan: " + terminalText(option)};
     }
     return Command{command};
 }
@@ -41,7 +43,7 @@ std::variant<Command, UsageError> parseClear(const std::vector<std::string>& opt
         } else if (option == "--watch") {
             return UsageError{kWatchOnlyWithScan};
         } else {
-            return UsageError{"unknown option for clear: " + option};
+            return UsageError{"unknown option for clear: " + terminalText(option)};
         }
     }
     if (targets == 0) return UsageError{"clear needs a target: --app NAME, --shared or --all"};
@@ -60,7 +62,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     if (first == "scan") return parseScan(rest);
     if (first == "clear") return parseClear(rest);
     if (first == "--watch") return UsageError{kWatchOnlyWithScan};
-    return UsageError{first.starts_with("-") ? "unknown option: " + first : "unknown command: " + first};
+    return UsageError{first.starts_with("-") ? "unknown option: " + terminalText(first)
+                                             : "unknown command: " + terminalText(first)};
 }
 
 std::string usageText() {

@@ -39,6 +39,11 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAReason) {
         {{"clear", "--all", "--watch"}, "--watch works only with scan: vantora scan --watch [--json]"},
         {{"--watch"}, "--watch works only with scan: vantora scan --watch [--json]"},
         {{"scan", "--watch", "--dry-run"}, "unknown option for scan: --dry-run"},
+        // What was typed is quoted as names are: escapes cannot clear the screen or recolour it.
+        {{"--\x1b[2J\xff"}, "unknown option: --\\x1b[2J\\xff"},
+        {{"wipe\n\x9b"}, "unknown command: wipe\\n\\x9b"},
+        {{"scan", "--\x1b]0;title\x07"}, "unknown option for scan: --\\x1b]0;title\\x07"},
+        {{"clear", "--all", "--\u009b31m"}, "unknown option for clear: --\\u009b31m"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto parsed = parseCommandLine(arguments);
