@@ -1,6 +1,7 @@
 #include "cleanup/cleanup_plan.h"
 
 #include "platform/directory_walk.h"
+#include "platform/saturating_add.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +63,7 @@ public:
                     progress_(file.bytes, [&] { return plan.pathOf(file); });
             }
             std::ranges::move(share.errors, std::back_inserter(plan.errors));
-            plan.bytes += share.bytes;
+            plan.bytes = saturatingAdd(plan.bytes, share.bytes);
         }
     }
 
@@ -80,7 +81,7 @@ private:
         case EntryKind::regularFile:
         case EntryKind::other:
             share.files.push_back({entry.folder, std::string(entry.name), entry.size});
-            share.bytes += entry.size;
+            share.bytes = saturatingAdd(share.bytes, entry.size);
             if (entry.thread == 0 && progress_) progress_(entry.size, [&] { return entry.path(); });
             break;
         }

@@ -1,5 +1,7 @@
 #include "cleanup/parallel_file_removal.h"
 
+#include "platform/saturating_add.h"
+
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -50,8 +52,8 @@ void ParallelFileRemoval::work(std::size_t worker, Run batch,
             const PlannedFile& file = plan_.files[index];
             plan_.relativePathOf(file.folder, file.name, relativePath);
             if (auto removed = plan_.directoryHandle->removeFile(relativePath)) {
-                removedBytes_.fetch_add(*removed, std::memory_order_relaxed);
-                removedPlannedBytes_.fetch_add(file.bytes, std::memory_order_relaxed);
+                saturatingAddTo(removedBytes_, *removed);
+                saturatingAddTo(removedPlannedBytes_, file.bytes);
                 removedFiles_.fetch_add(1, std::memory_order_relaxed);
             } else {
                 failures_[worker].push_back({index, removed.error()});

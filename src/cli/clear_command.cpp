@@ -8,6 +8,7 @@
 #include "inventory/unique_cache_items.h"
 #include "model/clear_target.h"
 #include "platform/lower_cased.h"
+#include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ int dryRun(const std::vector<CacheItem>& items, bool json) {
     bool hadProblems = false;
     for (const auto& item : uniqueCacheItems(items)) {
         const CleanupPlan plan = makeCleanupPlan(item.path, nullptr);
-        totalBytes += plan.bytes;
+        totalBytes = saturatingAdd(totalBytes, plan.bytes);
         totalFiles += plan.files.size();
         hadProblems = hadProblems || !plan.errors.empty();
         if (json) {

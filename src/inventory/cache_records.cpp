@@ -1,6 +1,7 @@
 #include "cache_records.h"
 
 #include "platform/path_text.h"
+#include "platform/saturating_add.h"
 
 namespace vantora {
 
@@ -33,6 +34,12 @@ const std::vector<AppDef>& supportedApps() {
          .listsOnlyTypeCaches = true},
     };
     return apps;
+}
+
+std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items) {
+    std::uint64_t total = 0;
+    for (const auto& item : items) total = saturatingAdd(total, item.size);
+    return total;
 }
 
 std::string CacheItem::id() const {

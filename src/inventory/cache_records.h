@@ -41,6 +41,9 @@ struct CacheItem {
     friend bool operator==(const CacheItem&, const CacheItem&) = default;
 };
 
+// The sum of the items' sizes (saturating); an empty list sums to 0.
+std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items);
+
 // One supported application as last scanned.
 struct AdobeApp {
     std::string appName;

@@ -5,6 +5,7 @@
 #include "platform/directory_walk.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
+#include "platform/saturating_add.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,7 @@ struct IncrementalSizer::Folder {
         totalFiles = ownFiles;
         problemsBelow = !problems.empty();
         for (const auto& child : children) {
-            totalBytes += child->totalBytes;
+            totalBytes = saturatingAdd(totalBytes, child->totalBytes);
             totalFiles += child->totalFiles;
             problemsBelow = problemsBelow || child->problemsBelow;
         }
@@ -157,7 +158,7 @@ private:
         if (context_.isCancelled()) return WalkDecision::stop;
         Folder& parent = folderOf(entry.folder, entry.thread);
         if (entry.kind == EntryKind::regularFile) {
-            parent.ownBytes += entry.size;
+            parent.ownBytes = saturatingAdd(parent.ownBytes, entry.size);
             parent.ownFiles += 1;
             // Written through its other name, it changes without a word to this folder's watch.
             if (entry.links > 1) parent.unvouched = true;

@@ -1,5 +1,7 @@
 #include "sizing_progress.h"
 
+#include "platform/saturating_add.h"
+
 namespace vantora {
 
 SizingProgress::SizingProgress(const ScanContext& context, const std::string& root)
@@ -9,11 +11,11 @@ SizingProgress::SizingProgress(const ScanContext& context, const std::string& ro
 
 void SizingProgress::count(std::size_t thread, std::uint64_t bytes) {
     Tally& tally = tallies_[thread];
-    tally.bytes += bytes;
+    tally.bytes = saturatingAdd(tally.bytes, bytes);
     tally.files += 1;
     if (thread == 0) {
         if (context_.reportsProgress())
-            report(tally.bytes + helperBytes_.load(std::memory_order_relaxed),
+            report(saturatingAdd(tally.bytes, helperBytes_.load(std::memory_order_relaxed)),
                    tally.files + helperFiles_.load(std::memory_order_relaxed));
     } else if (tally.files % kHelperPublishEvery == 0) {
         helperBytes_.store(tally.bytes, std::memory_order_relaxed);
@@ -29,7 +31,7 @@ void SizingProgress::finish() {
 
 std::uint64_t SizingProgress::bytes() const {
     std::uint64_t bytes = 0;
-    for (const Tally& tally : tallies_) bytes += tally.bytes;
+    for (const Tally& tally : tallies_) bytes = saturatingAdd(bytes, tally.bytes);
     return bytes;
 }
 

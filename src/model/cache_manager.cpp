@@ -146,9 +146,7 @@ bool CacheManager::isSizePending(const std::vector<CacheItem>& items) const {
     if (!covered) return false;
     const CleanupPhase phase = state_.cleanupProgress.phase;
     if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying) return true;
-    std::uint64_t total = 0;
-    for (const auto& item : items) total += item.size;
-    return total == 0;
+    return cacheItemsTotal(items) == 0;
 }
 
 // --- Clears -----------------------------------------------------------------------------------

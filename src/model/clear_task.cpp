@@ -2,6 +2,7 @@
 
 #include "cleanup/parallel_file_removal.h"
 #include "platform/posix_error.h"
+#include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ void ClearTask::publishNow() {
 CleanupPlan ClearTask::plan(const CacheItem& item) {
     return makeCleanupPlan(item.path, [this](std::uint64_t bytes, const std::function<std::string()>& path) {
         ++record_.checkedFiles;
-        record_.checkedBytes += bytes;
+        record_.checkedBytes = saturatingAdd(record_.checkedBytes, bytes);
         publishIfDue(path);
     });
 }
@@ -109,7 +110,7 @@ void ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
     const std::uint64_t planned = remaining_.at(item);
     ParallelFileRemoval removal(itemPlan, removalThreads());
     const auto tally = [&] {
-        record_.removedBytes = bytesBefore + removal.removedBytes();
+        record_.removedBytes = saturatingAdd(bytesBefore, removal.removedBytes());
         record_.removedFiles = filesBefore + removal.removedFiles();
         remaining_.set(item, planned - std::min(planned, removal.removedPlannedBytes()));
         record_.remainingBytes = remaining_.total();

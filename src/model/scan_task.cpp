@@ -9,6 +9,7 @@
 #include "inventory/unique_cache_items.h"
 #include "model/published_state.h"
 #include "platform/path_text.h"
+#include "platform/saturating_add.h"
 
 #include <algorithm>
 #include <string_view>
@@ -61,7 +62,7 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool mea
         for (const ProcInfo& process : processes) {
             if (process.name.find(def.processMatch) == std::string::npos) continue;
             app.isRunning = true;
-            app.liveRAMBytes += process.rssKB * 1024;
+            app.liveRAMBytes = saturatingAdd(app.liveRAMBytes, process.rssKB * 1024);
         }
         app.cacheItems = scanCachesFor(context, def);
         const bool isInstalled = std::any_of(installed.begin(), installed.end(),

@@ -1,6 +1,7 @@
 #include "views/cache_size_text.h"
 
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 namespace vantora {
@@ -9,6 +10,8 @@ namespace {
 constexpr std::uint64_t kKB = 1024;
 constexpr std::uint64_t kMB = kKB * 1024;
 constexpr std::uint64_t kGB = kMB * 1024;
+// Sums of sizes stop at the largest count rather than wrap, so that count means "this much or more".
+constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 
 struct Range {
     std::uint64_t divisor;
@@ -33,7 +36,8 @@ std::string CacheSizeText::number(std::uint64_t bytes) {
     char buffer[64];
     const double value = static_cast<double>(bytes) / static_cast<double>(range.divisor);
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, range.decimals);
-    return std::string(buffer, result.ptr);
+    const std::string number(buffer, result.ptr);
+    return bytes == kSaturated ? "\u2265 " + number : number;
 }
 
 std::string CacheSizeText::unit(std::uint64_t bytes) {

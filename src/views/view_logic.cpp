@@ -2,6 +2,7 @@
 
 #include "model/clear_target.h"
 #include "platform/lower_cased.h"
+#include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>
@@ -29,15 +30,9 @@ bool isAtOrInside(const std::string& current, const std::string& itemPath) {
 
 } // namespace
 
-std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items) {
-    std::uint64_t total = 0;
-    for (const auto& item : items) total += item.size;
-    return total;
-}
-
 std::uint64_t totalCacheSize(const PublishedState& state) {
     std::uint64_t total = cacheItemsTotal(state.sharedCaches);
-    for (const auto& app : state.apps) total += cacheItemsTotal(app.cacheItems);
+    for (const auto& app : state.apps) total = saturatingAdd(total, cacheItemsTotal(app.cacheItems));
     return total;
 }
 

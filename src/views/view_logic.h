@@ -12,9 +12,6 @@
 // values and only lay out, hover and animate.
 namespace vantora {
 
-// The sum of the items' sizes; an empty list sums to 0.
-std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items);
-
 // --- Summary header ---------------------------------------------------------------------------
 
 // Every application item plus every shared cache.

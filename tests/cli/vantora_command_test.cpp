@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -122,6 +123,32 @@ TEST_F(VantoraCommand, ClearJsonCarriesTheFinalProgress) {
     EXPECT_EQ(json["progress"]["remainingBytes"], 0u);
     EXPECT_EQ(json["lastResult"], "Removed 5.0 MB \u00b7 1 file\nVerified 0 B remaining");
     EXPECT_TRUE(json["purgeErrors"].empty());
+}
+
+// Two files of 2^63 - 1 bytes and one of 2 once added up to 0: the cache vanished from the scan
+// and a clear found nothing to do.
+TEST(VantoraHugeFiles, SizesPastTheLargestCountReadAsThatMuchOrMoreAndAreCleared) {
+    const std::string parent = testing::hugeFileParent();
+    if (parent.empty()) GTEST_SKIP() << "no file system here takes files of 2^63 - 1 bytes";
+    constexpr std::uint64_t kHuge = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    const testing::TempHome home(parent);
+    home.makeDir("Applications/Adobe After Effects 2025");
+    for (const auto& [name, size] : {std::pair{"one.bin", kHuge}, {"two.bin", kHuge}, {"three.bin", 2}})
+        home.makeFile(std::string("Library/Caches/Adobe/After Effects/25.0/") + name, size);
+
+    const Outcome scan = vantora(home, "scan --json");
+    ASSERT_EQ(scan.status, 0) << scan.output;
+    EXPECT_EQ(nlohmann::json::parse(scan.output)["apps"][0]["cacheItems"][0]["size"], kLargest);
+    EXPECT_TRUE(vantora(home, "scan").output.starts_with("\u2265 17179869184.00 GB cached\n"));
+
+    const Outcome plan = vantora(home, "clear --all --dry-run --json");
+    EXPECT_EQ(nlohmann::json::parse(plan.output)["totalBytes"], kLargest) << plan.output;
+
+    const Outcome clear = vantora(home, "clear --all");
+    EXPECT_EQ(clear.status, 0);
+    EXPECT_EQ(clear.output, "Removed \u2265 17179869184.00 GB \u00b7 3 files\nVerified 0 B remaining\n");
+    EXPECT_TRUE(fs::is_empty(home.at("Library/Caches/Adobe/After Effects")));
 }
 
 TEST_F(VantoraCommand, ExitStatusTellsUsageErrorsFromSuccess) {

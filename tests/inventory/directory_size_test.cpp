@@ -1,4 +1,5 @@
 #include "inventory/directory_size.h"
+#include "inventory/incremental_sizer.h"
 #include "support/bind_mount.h"
 #include "support/descriptor_limit.h"
 #include "support/temp_home.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -86,6 +88,35 @@ TEST(DirectorySize, MeasuresWithoutTokenOrSink) {
     ScanContext context(home.path());
 
     EXPECT_EQ(directorySize(context, home.at("root")), 5'000'000'007u);
+}
+
+// Sparse files may claim 2^63 - 1 bytes each: the sums, per folder, per walk thread and over
+// the tree, stop at the largest count, both in the whole measure and in the remembering sizer,
+// before and after a change.
+TEST(DirectorySize, SumsPastTheLargestCountSaturateInsteadOfWrapping) {
+    const std::string parent = testing::hugeFileParent();
+    if (parent.empty()) GTEST_SKIP() << "no file system here takes files of 2^63 - 1 bytes";
+    constexpr std::uint64_t kHuge = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    TempHome home(parent);
+    home.makeFile("root/one.bin", kHuge);
+    home.makeFile("root/a/two.bin", kHuge);
+    home.makeFile("root/a/b/three.bin", 2);
+    for (int folder = 0; folder < 50; ++folder) home.makeFile("root/many/" + std::to_string(folder) + "/f", kHuge);
+
+    ScanContext whole(home.path());
+    EXPECT_EQ(wholeDirectorySize(whole, home.at("root")), kLargest);
+
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
+    for (const char* step : {"first scan", "after a change"}) {
+        sizer.beginScan(false);
+        ScanContext context(home.path());
+        context.useIncrementalSizer(&sizer);
+        EXPECT_EQ(directorySize(context, home.at("root")), kLargest) << step;
+        sizer.endScan();
+        home.makeFile("root/a/b/four.bin", 1);
+    }
 }
 
 // Many folders at several depths, so that both threads of a sizing get work; every run must

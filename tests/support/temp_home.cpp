@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <linux/capability.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -18,8 +19,10 @@ namespace fs = std::filesystem;
 
 namespace vantora::testing {
 
-TempHome::TempHome() {
-    std::string pattern = (fs::temp_directory_path() / "vantora-test-XXXXXX").string();
+TempHome::TempHome() : TempHome(fs::temp_directory_path().string()) {}
+
+TempHome::TempHome(const std::string& parent) {
+    std::string pattern = (fs::path(parent) / "vantora-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -34,6 +37,18 @@ TempHome::~TempHome() {
     }
     ::chmod(path_.c_str(), 0700);
     fs::remove_all(path_, ignored);
+}
+
+std::string hugeFileParent() {
+    for (const char* parent : {"/dev/shm", "/tmp"}) {
+        std::string probe = std::string(parent) + "/vantora-huge-XXXXXX";
+        const OwnedDescriptor file(::mkostemp(probe.data(), O_CLOEXEC));
+        if (file.get() < 0) continue;
+        const bool fits = ::ftruncate(file.get(), std::numeric_limits<off_t>::max()) == 0;
+        ::unlink(probe.c_str());
+        if (fits) return parent;
+    }
+    return {};
 }
 
 std::string TempHome::at(const std::string& relative) const {

@@ -10,7 +10,9 @@ namespace vantora::testing {
 // symbolic links and unreadable folders; removed (permissions restored) when it goes.
 class TempHome {
 public:
+    // Below the system's temporary folder, or below `parent`.
     TempHome();
+    explicit TempHome(const std::string& parent);
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -34,6 +36,10 @@ public:
 private:
     std::string path_;
 };
+
+// A folder whose file system takes files of 2^63 - 1 bytes (tmpfs does, ext4 stops at 16 TiB), to
+// hold a TempHome; empty when there is none.
+std::string hugeFileParent();
 
 // Whether permission checks apply to this process (root bypasses them unless it dropped the
 // capabilities that let it).

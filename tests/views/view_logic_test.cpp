@@ -1,6 +1,8 @@
+#include "views/cache_size_text.h"
 #include "views/view_logic.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace vantora {
 namespace {
@@ -50,6 +52,44 @@ TEST(SummaryHeader, ReadsDashesOnlyWhileSomethingIsStillBeingMeasured) {
         EXPECT_EQ(headerAmountText(state), c.measured ? "--" : std::to_string(c.total)) << c.what;
         EXPECT_EQ(headerUnitText(state), "B") << c.what;
     }
+}
+
+TEST(CacheSizeText, ChoosesTheUnitOnTheExactCountAndMarksASaturatedSum) {
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::uint64_t bytes;
+        const char* number;
+        const char* unit;
+    } cases[] = {
+        {0, "0", "B"},
+        {1023, "1023", "B"},
+        {1024, "1.0", "KB"},
+        {1127, "1.1", "KB"},
+        {kMiB - 1, "1024.0", "KB"},
+        {kMiB, "1.0", "MB"},
+        {kGiB - 1, "1024.0", "MB"},
+        {5'000'000'000, "4.66", "GB"},
+        {kLargest - 1, "17179869184.00", "GB"},
+        {kLargest, "\u2265 17179869184.00", "GB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CacheSizeText::number(c.bytes), c.number) << c.bytes;
+        EXPECT_EQ(CacheSizeText::unit(c.bytes), c.unit) << c.bytes;
+        EXPECT_EQ(CacheSizeText::description(c.bytes), std::string(c.number) + " " + c.unit) << c.bytes;
+    }
+}
+
+TEST(SummaryHeader, TotalsPastTheLargestCountStayThereInsteadOfWrapping) {
+    constexpr std::uint64_t kHuge = std::numeric_limits<std::int64_t>::max(); // the longest file there can be
+    PublishedState state;
+    state.hasCompletedScan = true;
+    state.apps = {app("Ae", {item("/a/one", kHuge), item("/a/two", kHuge), item("/a/three", 2)}),
+                  app("Pr", {item("/p/one", 5)})};
+    state.sharedCaches = {item("/s/media", kHuge)};
+    EXPECT_EQ(cacheItemsTotal(state.apps[0].cacheItems), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(totalCacheSize(state), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(headerAmountText(state), "\u2265 17179869184.00");
+    EXPECT_EQ(rowSizeText(state.apps[0].cacheItems, false), "\u2265 17179869184.00 gb");
 }
 
 TEST(SummaryHeader, ShowsTheUnitOfTheTotalAndRemainingWhileAClearMeasures) {
