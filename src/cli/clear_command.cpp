@@ -93,8 +93,19 @@ nlohmann::json progressJson(const CleanupProgress& progress) {
             {"elapsedSeconds", progress.elapsedSeconds}};
 }
 
-int dryRun(const std::vector<CacheItem>& items, bool json) {
+// One line of the dry run's table.
+std::string planLine(const CacheItem& item, const CleanupPlan& plan) {
+    char counts[64];
+    std::snprintf(counts, sizeof counts, " %12s %8zu files  ", CacheSizeText::description(plan.bytes).c_str(),
+                  plan.files.size());
+    std::string line = terminalText(item.name);
+    if (line.size() < 30) line.append(30 - line.size(), ' ');
+    return line + counts + terminalText(item.path) + "\n";
+}
+
+int dryRun(const std::vector<CacheItem>& items, bool json, StandardOutput& output) {
     nlohmann::json list = nlohmann::json::array();
+    std::string table;
     std::uint64_t totalBytes = 0;
     std::size_t totalFiles = 0;
     bool hadProblems = false;
@@ -111,20 +122,20 @@ int dryRun(const std::vector<CacheItem>& items, bool json) {
                             {"errors", plan.errors}});
             continue;
         }
-        std::printf("%-30s %12s %8zu files  %s\n", terminalText(item.name).c_str(),
-                    CacheSizeText::description(plan.bytes).c_str(), plan.files.size(), terminalText(item.path).c_str());
-        for (const auto& error : plan.errors) std::printf("    %s\n", terminalText(error).c_str());
+        table += planLine(item, plan);
+        for (const auto& error : plan.errors) table += "    " + terminalText(error) + "\n";
     }
     if (json)
-        std::fputs(jsonText({{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}).c_str(), stdout);
+        output.write(jsonText({{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}));
     else
-        std::printf("Would remove %s in %zu files\n", CacheSizeText::description(totalBytes).c_str(), totalFiles);
+        output.write(table + "Would remove " + CacheSizeText::description(totalBytes) + " in " +
+                     std::to_string(totalFiles) + " files\n");
     return hadProblems ? 1 : 0;
 }
 
 } // namespace
 
-int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
+int runClearCommand(HeadlessSession& session, const ClearCommand& command, StandardOutput& output) {
     if (command.target == ClearCommand::Target::app && !isSupportedName(command.appName)) {
         std::fprintf(stderr, "vantora: unknown application: %s\n", terminalText(command.appName).c_str());
         return 2;
@@ -143,7 +154,7 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
             std::fprintf(stderr, "vantora: warning: %s is running; it may still be using its caches\n",
                          listed.appName.c_str());
     }
-    if (command.dryRun) return dryRun(job ? job->items : std::vector<CacheItem>{}, command.json);
+    if (command.dryRun) return dryRun(job ? job->items : std::vector<CacheItem>{}, command.json, output);
 
     // The clear is reported exactly as the panel reports it; the report never decides the
     // exit status, and waits only a few seconds before the program ends. The report is sent as
@@ -169,26 +180,23 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command) {
     if (!started) {
         const std::string what = targetText(command, job);
         if (command.json)
-            std::fputs(jsonText({{"progress", progressJson(state.cleanupProgress)},
-                                 {"lastResult", ""},
-                                 {"purgeErrors", nlohmann::json::array()}})
-                           .c_str(),
-                       stdout);
+            output.write(jsonText({{"progress", progressJson(state.cleanupProgress)},
+                                   {"lastResult", ""},
+                                   {"purgeErrors", nlohmann::json::array()}}));
         else
-            std::printf("Nothing to clear for %s.\n", terminalText(what).c_str());
+            output.write("Nothing to clear for " + terminalText(what) + ".\n");
         return 0;
     }
-    if (command.json) {
-        std::fputs(jsonText({{"progress", progressJson(state.cleanupProgress)},
-                             {"lastResult", state.lastResult},
-                             {"purgeErrors", state.purgeErrors}})
-                       .c_str(),
-                   stdout);
-    } else {
-        // The result is the program's own two-line text; only the problems quote names.
-        std::printf("%s\n", state.lastResult.c_str());
-        for (const auto& problem : state.purgeErrors) std::printf("    %s\n", terminalText(problem).c_str());
-    }
+    // The result is the program's own two-line text; only the problems quote names.
+    std::string result = state.lastResult + "\n";
+    for (const auto& problem : state.purgeErrors) result += "    " + terminalText(problem) + "\n";
+    output.keepOnFailure(result);
+    if (command.json)
+        output.write(jsonText({{"progress", progressJson(state.cleanupProgress)},
+                               {"lastResult", state.lastResult},
+                               {"purgeErrors", state.purgeErrors}}));
+    else
+        output.write(result);
     return state.purgeErrors.empty() ? 0 : 1;
 }
 

@@ -1,10 +1,19 @@
 #include "cli/headless_session.h"
 
+#include <cerrno>
+#include <sys/eventfd.h>
+#include <system_error>
+
 namespace vantora {
 
-HeadlessSession::HeadlessSession(TerminationSignals terminationSignals) {
+HeadlessSession::HeadlessSession(TerminationSignals terminationSignals)
+    : terminationNotice_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (terminationNotice_.get() < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
     if (terminationSignals == TerminationSignals::endRun)
-        terminationWaiter_.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, [this] { loop_.quit(); });
+        terminationWaiter_.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, [this] {
+            ::eventfd_write(terminationNotice_.get(), 1);
+            loop_.quit();
+        });
     manager_ = CacheManager::createForCurrentUser(loop_);
 }
 

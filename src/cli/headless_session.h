@@ -2,6 +2,7 @@
 
 #include "model/cache_manager.h"
 #include "platform/blocking_run_loop.h"
+#include "platform/owned_descriptor.h"
 #include "platform/signal_waiter.h"
 
 #include <functional>
@@ -23,6 +24,9 @@ public:
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
     CacheManager& manager() { return *manager_; }
+    // Readable once a termination signal has come (with TerminationSignals::endRun), for what
+    // must stop waiting then, such as a write into a full pipe.
+    int terminationNotice() const { return terminationNotice_.get(); }
     MainQueue& mainQueue() { return loop_; }
 
     // Runs `start` on the main queue, then the loop until `isDone` holds (or a termination signal
@@ -35,6 +39,7 @@ public:
 
 private:
     BlockingRunLoop loop_;
+    OwnedDescriptor terminationNotice_;
     // Before the manager, whose worker thread must start with the signals blocked.
     std::optional<SignalWaiter> terminationWaiter_;
     std::shared_ptr<CacheManager> manager_;

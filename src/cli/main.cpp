@@ -4,8 +4,10 @@
 #include "cli/printable_text.h"
 #include "cli/scan_report.h"
 #include "cli/scan_watch.h"
+#include "cli/standard_output.h"
 #include "vantora_version.h"
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -17,15 +19,28 @@ namespace {
 
 using namespace vantora;
 
-int runScan(const ScanCommand& command) {
-    if (command.watch) return runScanWatch(command.json);
+int runScan(const ScanCommand& command, StandardOutput& output) {
+    if (command.watch) return runScanWatch(command.json, output);
     HeadlessSession session;
     session.scanOnce();
     const PublishedState& state = session.manager().state();
-    const std::string output =
-        command.json ? jsonText(scanJson(state)) : scanTable(state, ::isatty(STDOUT_FILENO) == 1);
-    std::fwrite(output.data(), 1, output.size(), stdout);
+    output.write(command.json ? jsonText(scanJson(state)) : scanTable(state, ::isatty(STDOUT_FILENO) == 1));
     return 0;
+}
+
+// A command that writes to standard output; its exit status before the output is closed.
+int runWriting(const Command& command, StandardOutput& output) {
+    if (std::holds_alternative<HelpCommand>(command)) {
+        output.write(usageText());
+        return 0;
+    }
+    if (std::holds_alternative<VersionCommand>(command)) {
+        output.write(std::string("vantora ") + kVersion + "\n");
+        return 0;
+    }
+    if (const auto* scan = std::get_if<ScanCommand>(&command)) return runScan(*scan, output);
+    HeadlessSession session;
+    return runClearCommand(session, std::get<ClearCommand>(command), output);
 }
 
 int runTray([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -41,24 +56,17 @@ int runTray([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    occupyClosedStandardDescriptors();
     const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::fprintf(stderr, "vantora: %s\n\n%s", error->message.c_str(), usageText().c_str());
         return 2;
     }
     const Command& command = std::get<Command>(parsed);
-    if (std::holds_alternative<HelpCommand>(command)) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
-    }
-    if (std::holds_alternative<VersionCommand>(command)) {
-        std::printf("vantora %s\n", kVersion);
-        return 0;
-    }
-    if (const auto* scan = std::get_if<ScanCommand>(&command)) return runScan(*scan);
-    if (const auto* clear = std::get_if<ClearCommand>(&command)) {
-        HeadlessSession session;
-        return runClearCommand(session, *clear);
-    }
-    return runTray(argc, argv);
+    if (std::holds_alternative<TrayCommand>(command)) return runTray(argc, argv);
+    // A reader that went away is a failed write like any other, reported and exit status 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    StandardOutput output;
+    const int status = runWriting(command, output);
+    return output.close(status);
 }

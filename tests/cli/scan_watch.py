@@ -8,6 +8,7 @@ expects exit status 0 soon after, with nothing but the program's log lines on st
 Usage: scan_watch.py VANTORA_BINARY [CASE ...]
 """
 
+import fcntl
 import json
 import os
 import selectors
@@ -15,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import traceback
 
@@ -60,19 +62,25 @@ def fixture_home(base):
 class Watch:
     """One running `vantora scan --watch`, its output read line by line as it arrives."""
 
-    def __init__(self, binary, fixture, options):
+    def __init__(self, binary, fixture, options, pipe_size=None):
+        """With `pipe_size`, the pipe to its standard output holds only that many bytes."""
         environment = dict(os.environ, HOME=fixture.home, XDG_CONFIG_HOME=fixture.at(".config"))
+        read_end, write_end = os.pipe()
+        if pipe_size:
+            fcntl.fcntl(read_end, fcntl.F_SETPIPE_SZ, pipe_size)
         self.process = subprocess.Popen([binary, "scan", "--watch", *options], env=environment,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                                        stdout=write_end, stderr=subprocess.PIPE, start_new_session=True)
+        os.close(write_end)
+        self.stdout = os.fdopen(read_end, "rb")
         self.pending = b""
         self.ended = False
         self.selector = selectors.DefaultSelector()
-        self.selector.register(self.process.stdout, selectors.EVENT_READ)
+        self.selector.register(self.stdout, selectors.EVENT_READ)
 
     def read_chunk(self, timeout):
         """Appends what arrives within `timeout` to `pending`; notes the end of the output."""
         if self.selector.select(timeout):
-            data = os.read(self.process.stdout.fileno(), 65536)
+            data = os.read(self.stdout.fileno(), 65536)
             self.pending += data
             self.ended = not data
 
@@ -123,13 +131,30 @@ class Watch:
             time.sleep(0.05)
         return min(counts)
 
+    def wait_until_output_is_held_up(self):
+        """Until the pipe is full, and a little longer: the program is then stuck in its write."""
+        deadline = time.monotonic() + LINE_SECONDS
+        capacity = fcntl.fcntl(self.stdout.fileno(), fcntl.F_GETPIPE_SZ)
+        while queued_bytes(self.stdout) < capacity:
+            assert time.monotonic() < deadline, f"the pipe never filled: {queued_bytes(self.stdout)} of {capacity}"
+            assert self.process.poll() is None, f"ended with status {self.process.returncode}"
+            time.sleep(0.01)
+        time.sleep(0.3)
+
+    def close_reader(self):
+        self.selector.unregister(self.stdout)
+        self.stdout.close()
+
+    def ended_status(self, after):
+        try:
+            return self.process.wait(EXIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"still running {EXIT_SECONDS} s after {after}")
+
     def end_with(self, number):
         self.process.send_signal(number)
-        try:
-            status = self.process.wait(EXIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"still running {EXIT_SECONDS} s after {signal.Signals(number).name}")
-        rest = self.process.stdout.read()
+        status = self.ended_status(signal.Signals(number).name)
+        rest = self.stdout.read()
         errors = self.process.stderr.read()
         assert status == 0, f"exit status {status} after {signal.Signals(number).name}; stderr {errors[-2000:]!r}"
         # The program's own log lines may come (a mount elsewhere on the machine is one); nothing else.
@@ -142,8 +167,31 @@ class Watch:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.selector.close()
-        self.process.stdout.close()
+        self.stdout.close()
         self.process.stderr.close()
+
+
+def queued_bytes(pipe):
+    return int.from_bytes(fcntl.ioctl(pipe.fileno(), termios.FIONREAD, b"\0" * 4), sys.byteorder)
+
+
+def long_fixture_home(base):
+    """A home whose path alone makes each state longer than a page, the least a pipe can hold."""
+    home = os.path.join(base, *(f"{level:02}" + "h" * 198 for level in range(12)))
+    os.makedirs(home)
+    return fixture_home(home)
+
+
+def signal_ends_the_watch(binary, fixture, number, options, moment, reach_the_moment, pipe_size=None):
+    """Starts a watch, brings it to the moment, and checks that the signal ends it as it should."""
+    watch = Watch(binary, fixture, options, pipe_size)
+    try:
+        reach_the_moment(watch)
+        watch.end_with(number)
+    except AssertionError as failure:
+        raise AssertionError(f"{signal.Signals(number).name} {options} {moment}: {failure}") from None
+    finally:
+        watch.close()
 
 
 def ae_size(state):
@@ -217,16 +265,34 @@ def case_each_termination_signal_ends_it_at_any_time(binary, fixture):
     cases = ((signal.SIGTERM, 0), (signal.SIGINT, 0.02), (signal.SIGHUP, 0.2),
              (signal.SIGTERM, "state"), (signal.SIGINT, "state"), (signal.SIGHUP, "state"))
     for number, moment in cases:
-        watch = Watch(binary, fixture, ["--json"])
-        try:
+        def reach_the_moment(watch):
             watch.wait_until_signals_are_blocked()
             if moment == "state":
                 watch.next_state()
             else:
                 time.sleep(moment)
-            watch.end_with(number)
-        except AssertionError as failure:
-            raise AssertionError(f"{signal.Signals(number).name} at {moment}: {failure}") from None
+        signal_ends_the_watch(binary, fixture, number, ["--json"], f"at {moment}", reach_the_moment)
+
+
+def case_each_termination_signal_ends_it_while_a_full_pipe_holds_up_its_output(binary, fixture):
+    fixture = long_fixture_home(fixture.home)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        for options in (["--json"], []):
+            signal_ends_the_watch(binary, fixture, number, options, "while its output is held up",
+                                  Watch.wait_until_output_is_held_up, pipe_size=os.sysconf("SC_PAGE_SIZE"))
+
+
+def case_a_reader_that_went_away_ends_it_with_status_1_and_a_message(binary, fixture):
+    # The table changes only with the caches: the reader's going must be noticed without a write.
+    for options in (["--json"], []):
+        watch = Watch(binary, fixture, options)
+        try:
+            watch.next_line()
+            watch.close_reader()
+            status = watch.ended_status("its reader went away")
+            errors = watch.process.stderr.read()
+            assert status == 1, f"{options}: exit status {status}; stderr {errors[-2000:]!r}"
+            assert b"vantora: cannot write to standard output: Broken pipe\n" in errors, f"{options}: {errors!r}"
         finally:
             watch.close()
 

@@ -23,14 +23,21 @@ struct Outcome {
 };
 
 // Runs the built program as a new user would, with HOME set to the fixture home or to a folder
-// inside it.
-Outcome vantora(const testing::TempHome& home, const std::string& arguments, const std::string& homeFolder = {}) {
+// inside it; `redirections` say where its output goes, and what reaches the shell's standard
+// output is the outcome's output.
+Outcome vantoraRedirected(const testing::TempHome& home, const std::string& arguments, const std::string& redirections,
+                          const std::string& homeFolder = {}) {
     const std::string script = "HOME='" + home.at(homeFolder) + "' XDG_CONFIG_HOME='" + home.at(".config") + "' '" +
-                               VANTORA_BINARY + "' " + arguments + " 2>/dev/null; echo \"<$?>\"";
+                               VANTORA_BINARY + "' " + arguments + " " + redirections + "; echo \"<$?>\"";
     const auto output = runProcessCapturingOutput("/bin/sh", {"-c", script});
     EXPECT_TRUE(output.has_value());
     const std::size_t mark = output->rfind('<');
     return {std::stoi(output->substr(mark + 1)), output->substr(0, mark)};
+}
+
+// The same with its standard output as the outcome's output, and its standard error dropped.
+Outcome vantora(const testing::TempHome& home, const std::string& arguments, const std::string& homeFolder = {}) {
+    return vantoraRedirected(home, arguments, "2>/dev/null", homeFolder);
 }
 
 // Everything below the home folder with its size, except what lies inside the given folders.
@@ -123,6 +130,42 @@ TEST_F(VantoraCommand, ClearJsonCarriesTheFinalProgress) {
     EXPECT_EQ(json["progress"]["remainingBytes"], 0u);
     EXPECT_EQ(json["lastResult"], "Removed 5.0 MB \u00b7 1 file\nVerified 0 B remaining");
     EXPECT_TRUE(json["purgeErrors"].empty());
+}
+
+// A full disk or a closed standard output once passed for success, and a clear's report was
+// lost; now each is one line on standard error and status 1, and a clear that removed files
+// still says there what it removed.
+TEST(VantoraOutput, AFailedWriteOrCloseIsOneLineOnStandardErrorAndStatusOne) {
+    const struct {
+        const char* redirection;
+        const char* error;
+    } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    const struct {
+        const char* arguments;
+        bool removes;
+    } commands[] = {
+        {"scan", false},       {"scan --json", false}, {"clear --all --dry-run", false}, {"clear --all --json", true},
+        {"clear --all", true}, {"--version", false},
+    };
+    const std::string cache = "Library/Caches/Adobe/After Effects/25.0/a.bin";
+    for (const auto& output : outputs) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(command.arguments) + " " + output.redirection);
+            const testing::TempHome home;
+            home.makeDir("Applications/Adobe After Effects 2025");
+            home.makeFile(cache, 3 * kMB);
+
+            // Standard error to the shell's output first, then standard output away.
+            const Outcome run = vantoraRedirected(home, command.arguments, std::string("2>&1 ") + output.redirection);
+
+            EXPECT_EQ(run.status, 1);
+            const std::string failure = std::string("vantora: cannot write to standard output: ") + output.error + "\n";
+            const std::string removed = "Removed 3.0 MB \u00b7 1 file\nVerified 0 B remaining\n";
+            EXPECT_TRUE(run.output.ends_with(command.removes ? failure + removed : failure)) << run.output;
+            EXPECT_EQ(run.output.find("vantora: "), run.output.rfind("vantora: ")) << run.output;
+            EXPECT_EQ(fs::exists(home.at(cache)), !command.removes);
+        }
+    }
 }
 
 // Two files of 2^63 - 1 bytes and one of 2 once added up to 0: the cache vanished from the scan
