@@ -22,13 +22,14 @@ struct Candidate {
 template <typename Keep>
 std::vector<Candidate> listedCandidates(ScanContext& context, const std::string& folder, Keep keep) {
     std::vector<Candidate> candidates;
-    auto entries = listDirectory(folder);
-    if (!entries) {
-        context.addWarningUnlessMissing(folder, entries.error());
+    const auto& listing = context.listing(folder);
+    if (!listing) {
+        context.addWarningUnlessMissing(folder, listing.error());
         return candidates;
     }
-    for (DirectoryEntry& entry : *entries) {
-        if (keep(lowerCased(entry.name))) candidates.push_back({entry.name, folder + "/" + entry.name});
+    for (std::size_t index = 0; index < listing->entries.size(); ++index) {
+        const std::string& name = listing->entries[index].name;
+        if (keep(listing->lowerCasedNames[index])) candidates.push_back({name, folder + "/" + name});
     }
     return candidates;
 }
@@ -74,7 +75,7 @@ std::vector<CacheItem> scanCachesFor(ScanContext& context, const AppDef& app) {
             appendMeasured(context, items, "Disk Cache", std::move(folder));
     }
 
-    items = uniqueCacheItems(items);
+    items = uniqueCacheItems(items, context.pathResolver());
     std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);
     return items;
 }

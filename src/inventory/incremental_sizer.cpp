@@ -260,6 +260,7 @@ void IncrementalSizer::endScan() {
 
 std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string& path) {
     if (context.isCancelled()) return 0;
+    if (const auto total = unchangedTotal(context, path)) return *total;
     const auto status = statNoFollow(path);
     const bool isFolder = status && status->kind == EntryKind::directory;
     if (!isFolder) {
@@ -301,6 +302,25 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
     }
     markDueForRecheck(root, clock_.now());
     if (!refresh(context, root, folder->get())) return measureWhole(context, root, path, folder->get());
+    if (context.reportsProgress()) context.reportProgress({path, root.top->totalBytes, root.top->totalFiles});
+    replayWarnings(context, *root.top);
+    return root.top->totalBytes;
+}
+
+// The total of a cache folder that nothing has touched since the last scan (no notification, no
+// recheck due, no mount changed) when its path still leads to the very folder measured then: one
+// look at the path, so that an idle refresh costs next to nothing however many folders it has.
+std::optional<std::uint64_t> IncrementalSizer::unchangedTotal(ScanContext& context, const std::string& path) {
+    if (measureEverything_ || !watch_) return std::nullopt;
+    const auto found = roots_.find(path);
+    if (found == roots_.end()) return std::nullopt;
+    Root& root = *found->second;
+    if (!root.top || root.distrusted || root.top->stale || root.top->staleBelow || clock_.now() >= root.nextRecheck)
+        return std::nullopt;
+    // A folder removed and another made under its name is told by the removal's notification.
+    const auto identity = identityAt(path);
+    if (!identity || *identity != root.identity) return std::nullopt;
+    root.measuredThisScan = true;
     if (context.reportsProgress()) context.reportProgress({path, root.top->totalBytes, root.top->totalFiles});
     replayWarnings(context, *root.top);
     return root.top->totalBytes;

@@ -54,6 +54,7 @@ private:
     struct Root;
     class TreeWalk;
 
+    std::optional<std::uint64_t> unchangedTotal(ScanContext& context, const std::string& path);
     void readChanges();
     void distrustMountedOver();
     void markStale(Folder& folder);

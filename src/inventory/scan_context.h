@@ -1,12 +1,15 @@
 #pragma once
 
 #include "inventory/cache_records.h"
+#include "platform/directory_listing.h"
+#include "platform/path_text.h"
 #include "platform/posix_error.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantora {
@@ -43,6 +46,17 @@ public:
 
     const std::vector<std::string>& warnings() const { return warnings_; }
 
+    // A folder's entries, with their names lower-cased, listed once per scan: every application
+    // looks through the same cache folders.
+    struct Listing {
+        std::vector<DirectoryEntry> entries;
+        std::vector<std::string> lowerCasedNames; // one per entry
+    };
+    const PosixResult<Listing>& listing(const std::string& folder);
+
+    // Resolves the paths of this scan, each once.
+    PathResolver& pathResolver() { return pathResolver_; }
+
     // Where set, folder sizes come from this sizer, which re-measures only what changed since
     // its last scan. It must outlive the scan.
     void useIncrementalSizer(IncrementalSizer* sizer) { incrementalSizer_ = sizer; }
@@ -54,6 +68,8 @@ private:
     ProgressSink progress_;
     std::vector<std::string> warnings_;
     IncrementalSizer* incrementalSizer_ = nullptr;
+    std::unordered_map<std::string, PosixResult<Listing>> listings_;
+    PathResolver pathResolver_;
 };
 
 } // namespace vantora

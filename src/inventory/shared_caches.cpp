@@ -139,7 +139,7 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
         const std::uint64_t size = directorySize(context, pair.path);
         if (size > 0) measured.push_back({std::move(pair.name), std::move(pair.path), size});
     }
-    std::vector<CacheItem> items = uniqueCacheItems(measured);
+    std::vector<CacheItem> items = uniqueCacheItems(measured, context.pathResolver());
     std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);
     return items;
 }

@@ -43,9 +43,14 @@ std::vector<std::size_t> uniqueResolvedPaths(const std::vector<std::string>& res
 }
 
 std::vector<CacheItem> uniqueCacheItems(const std::vector<CacheItem>& items) {
+    PathResolver resolver;
+    return uniqueCacheItems(items, resolver);
+}
+
+std::vector<CacheItem> uniqueCacheItems(const std::vector<CacheItem>& items, PathResolver& resolver) {
     std::vector<std::string> resolved;
     resolved.reserve(items.size());
-    for (const CacheItem& item : items) resolved.push_back(resolvedPath(item.path));
+    for (const CacheItem& item : items) resolved.push_back(resolver.resolved(item.path));
 
     std::vector<CacheItem> result;
     for (std::size_t i : uniqueResolvedPaths(resolved)) result.push_back(items[i]);

@@ -21,10 +21,9 @@ namespace {
 // Lists every folder once: an item nested in another listed folder goes, whichever list holds
 // the outer one, and a folder reached twice stays only at its first place (applications in
 // table order, then the shared caches).
-void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& shared) {
-    // Each path is resolved once: resolving walks the file system.
+void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& shared, PathResolver& resolver) {
     std::vector<std::string> resolved;
-    for (const auto& item : allCacheItems(apps, shared)) resolved.push_back(resolvedPath(item.path));
+    for (const auto& item : allCacheItems(apps, shared)) resolved.push_back(resolver.resolved(item.path));
     std::unordered_set<std::string_view> keep;
     for (std::size_t index : uniqueResolvedPaths(resolved)) keep.insert(resolved[index]);
 
@@ -75,7 +74,7 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool mea
 
     // Folders no longer found are let go only after a whole scan.
     if (sizes && !cancellation->isCancelled()) sizes->endScan();
-    keepEachFolderOnce(result.apps, result.sharedCaches);
+    keepEachFolderOnce(result.apps, result.sharedCaches, context.pathResolver());
     result.memory = getSystemMemory(sources.procRoot);
     result.warnings = context.warnings();
     return result;

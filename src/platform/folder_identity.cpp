@@ -28,6 +28,14 @@ PosixResult<FolderIdentity> identityOf(int descriptor) {
     return identityOfStatx(info);
 }
 
+PosixResult<FolderIdentity> identityAt(const std::string& path) {
+    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &info) != 0)
+        return std::unexpected(PosixError::fromErrno());
+    return identityOfStatx(info);
+}
+
 PosixResult<OwnedDescriptor> openFolder(const std::string& path) {
     if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
     return opened(::open(path.c_str(), kFolderFlags));

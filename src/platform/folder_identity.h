@@ -28,6 +28,10 @@ FolderIdentity identityOfStatx(const struct statx& info);
 // The identity of what `descriptor` holds.
 PosixResult<FolderIdentity> identityOf(int descriptor);
 
+// The identity of the entry at `path`, a link in its last place not followed, one before it
+// followed. A path holding a NUL is refused with EINVAL.
+PosixResult<FolderIdentity> identityAt(const std::string& path);
+
 // Opens the folder at `path` for reading its entries; a link in its last place is refused
 // (ELOOP), one before it followed. A path holding a NUL is refused with EINVAL.
 PosixResult<OwnedDescriptor> openFolder(const std::string& path);

@@ -1,5 +1,8 @@
 #include "path_text.h"
 
+#include "directory_listing.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -54,6 +57,26 @@ std::string resolvedPath(const std::string& path) {
             return cut == path.size() ? head : standardizedPath(head + path.substr(cut));
     }
     return standardizedPath(path);
+}
+
+const std::string& PathResolver::resolved(const std::string& path) {
+    if (const auto known = paths_.find(path); known != paths_.end()) return known->second;
+    return paths_.emplace(path, resolvedOnce(path)).first->second;
+}
+
+std::string PathResolver::resolvedOnce(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || path.contains('\0')) return resolvedPath(path);
+    const std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return resolvedPath(path);
+    // A last name that is no link, or is missing, adds itself to the folder above as written.
+    const auto status = statNoFollow(path);
+    const bool isLink = status && status->kind == EntryKind::symbolicLink;
+    if (isLink || (!status && status.error().code != ENOENT)) return resolvedPath(path);
+    // The folder above is resolved whole, not name by name: a path may hold thousands of names.
+    auto [folder, isNew] = folders_.try_emplace(path.substr(0, slash));
+    if (isNew) folder->second = resolvedPath(folder->first);
+    return standardizedPath(folder->second + "/" + name);
 }
 
 } // namespace vantora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 namespace vantora {
 
@@ -13,5 +14,19 @@ std::string standardizedPath(const std::string& path);
 // longest existing part is resolved and the rest appended, standardised. A path holding a NUL
 // names nothing the system could open and is returned unchanged.
 std::string resolvedPath(const std::string& path);
+
+// resolvedPath for many paths that share the folders above them, each path and each folder above
+// them resolved once: thousands of cache folders in one place cost one look at each instead of a
+// walk of every path, name by name. One owner; meant for the paths of one scan or one clear.
+class PathResolver {
+public:
+    const std::string& resolved(const std::string& path);
+
+private:
+    std::string resolvedOnce(const std::string& path);
+
+    std::unordered_map<std::string, std::string> paths_;   // as written, resolved
+    std::unordered_map<std::string, std::string> folders_; // the folders above them, resolved
+};
 
 } // namespace vantora

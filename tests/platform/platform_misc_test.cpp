@@ -102,6 +102,40 @@ TEST(PathText, AppliesDotDotAfterTheLinkBeforeIt) {
     for (const auto& c : cases) EXPECT_EQ(resolvedPath(c.path), c.expected) << c.path;
 }
 
+// The resolver resolves each folder above the paths once, and must give exactly what
+// resolvedPath gives, whatever the last name is and whatever lies above it.
+TEST(PathText, TheResolverAgreesWithResolvedPathForEveryKindOfPath) {
+    testing::TempHome home;
+    home.makeDir("real/inside/deeper");
+    home.makeFile("real/file.bin", 1);
+    home.makeSymlink("link", home.at("real"));
+    home.makeSymlink("real/last", home.at("real/inside"));
+    home.makeSymlink("dangling", home.at("nowhere/at/all"));
+    const std::string paths[] = {
+        home.at("real/inside"),
+        home.at("real/inside/deeper"),
+        home.at("link/inside"),
+        home.at("link/inside/deeper"),
+        home.at("real/last"),
+        home.at("link/last"),
+        home.at("real/missing"),
+        home.at("link/missing/x"),
+        home.at("dangling/x"),
+        home.at("real/file.bin/x"),
+        home.at("link/inside/.."),
+        home.at("link/inside/."),
+        home.at("link/../real/inside"),
+        home.at("real/inside/"),
+        home.at("real//inside"),
+        "/",
+        "/tmp",
+        "relative/path",
+    };
+    PathResolver resolver;
+    for (int pass = 0; pass < 2; ++pass) // the second pass from what the first remembered
+        for (const auto& path : paths) EXPECT_EQ(resolver.resolved(path), resolvedPath(path)) << path;
+}
+
 TEST(MemoryInfo, AddsActiveUnevictableAndZswap) {
     EXPECT_EQ(usedMemoryBytesFromMeminfo("MemTotal: 100 kB\nActive:   10 kB\nActive(anon): 7 kB\nUnevictable: 2 kB\n"),
               12u * 1024);
