@@ -103,6 +103,8 @@ void AppDelegate::showWithoutTray() {
 }
 
 void AppDelegate::moveIntoTray() {
+    // The watch may tell twice before it goes (the watcher's name and the X11 tray at once).
+    if (!trayArrival_) return;
     tray_ = availableTray();
     if (tray_ == Tray::none) return; // gone again before we looked
     std::fputs("vantora: a system tray appeared; the panel now opens from its icon.\n", stderr);
