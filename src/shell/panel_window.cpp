@@ -48,7 +48,9 @@ PanelWindow::PanelWindow(Style style, QSizeF size, std::unique_ptr<WaylandConnec
         return;
     }
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    if (style_ == Style::floating) flags |= Qt::WindowDoesNotAcceptFocus;
+    // Not taking focus, a managed window stays out of task lists; taking it, it would be in the
+    // window switcher (mutter's), so the window manager does not manage it at all.
+    flags |= style_ == Style::floating ? Qt::WindowDoesNotAcceptFocus : Qt::X11BypassWindowManagerHint;
     view_->setFlags(flags);
     QSurfaceFormat surface = view_->format();
     surface.setAlphaBufferSize(8);
@@ -73,7 +75,7 @@ void PanelWindow::showAt(QPointF origin) {
     applyFloatingPanelHints(*view_);
     maskCornersWithoutCompositor();
     view_->show();
-    if (style_ == Style::focusedFloating) view_->requestActivate();
+    if (style_ == Style::focusedFloating && !takeInputFocus(*view_)) view_->requestActivate();
 }
 
 void PanelWindow::show() {

@@ -46,11 +46,9 @@ bool isX11Session() {
 }
 
 bool isXWaylandDisplay() {
-    Display* display = applicationDisplay();
-    int opcode = 0;
-    int firstEvent = 0;
-    int firstError = 0;
-    return display && XQueryExtension(display, "XWAYLAND", &opcode, &firstEvent, &firstError);
+    // Not every XWayland names itself (Debian 12's announces no XWAYLAND extension); the session
+    // of a Wayland compositor names its Wayland display to its X11 clients too.
+    return applicationDisplay() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 void applyFloatingPanelHints(QWindow& window) {
@@ -71,6 +69,14 @@ void applyFloatingPanelHints(QWindow& window) {
 bool hasXEmbedTray() {
     Display* display = applicationDisplay();
     return display && selectionOwner(display, "_NET_SYSTEM_TRAY_S") != None;
+}
+
+bool takeInputFocus(QWindow& window) {
+    Display* display = applicationDisplay();
+    if (!display) return false;
+    XSetInputFocus(display, static_cast<Window>(window.winId()), RevertToParent, CurrentTime);
+    XFlush(display);
+    return true;
 }
 
 std::optional<QColor> trayForegroundColor() {

@@ -26,6 +26,11 @@ void applyFloatingPanelHints(QWindow& window);
 // Whether an X11 tray that embeds icons (the XEmbed protocol) runs on the application's screen.
 bool hasXEmbedTray();
 
+// Gives the keyboard focus to the shown `window`, one the window manager does not manage, at
+// once (a request stamped with an older time could lose to a focus change since). False
+// outside X11.
+bool takeInputFocus(QWindow& window);
+
 // The foreground colour the X11 tray host asks its icons to use, when it says
 // (_NET_SYSTEM_TRAY_COLORS).
 std::optional<QColor> trayForegroundColor();
