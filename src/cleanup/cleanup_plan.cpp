@@ -1,12 +1,16 @@
 #include "cleanup/cleanup_plan.h"
 
+#include "cleanup/forbidden_roots.h"
+#include "cleanup/removal_failure.h"
 #include "platform/directory_walk.h"
+#include "platform/home_folder.h"
 #include "platform/saturating_add.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <numeric>
 
 namespace vantora {
 namespace {
@@ -24,8 +28,46 @@ struct Share {
 };
 
 std::string problemText(const WalkProblem& problem) {
-    if (problem.where == WalkFailure::otherMount) return "another file system is mounted here; not cleared";
+    if (problem.where == WalkFailure::otherMount) return std::string(kOtherMountProblem);
     return problem.error.description();
+}
+
+// The place of each walked folder (by the walk's number) in depth-first order, children in the
+// order the walk numbered them. `parent` of each folder is a walk number here.
+std::vector<std::size_t> depthFirstIndex(const std::vector<PlannedFolder>& walked) {
+    const std::size_t count = walked.size();
+    std::vector<std::size_t> firstChild(count + 1, 0);
+    for (std::size_t number = 1; number < count; ++number) ++firstChild[walked[number].parent + 1];
+    std::partial_sum(firstChild.begin(), firstChild.end(), firstChild.begin());
+    std::vector<std::size_t> children(count);
+    std::vector<std::size_t> cursor(firstChild.begin(), firstChild.end() - 1);
+    for (std::size_t number = 1; number < count; ++number) children[cursor[walked[number].parent]++] = number;
+
+    std::vector<std::size_t> index(count, 0);
+    std::size_t next = 1;
+    // Each folder with the place in `children` of its next child to visit.
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{0, firstChild[0]}};
+    while (!stack.empty()) {
+        auto& [number, nextChild] = stack.back();
+        if (nextChild == firstChild[number + 1]) {
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t child = children[nextChild++];
+        index[child] = next++;
+        stack.emplace_back(child, firstChild[child]);
+    }
+    return index;
+}
+
+// Sets each folder's `end` in a depth-first list whose parents are set.
+void setEnds(std::vector<PlannedFolder>& folders) {
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) folders[folder].end = folder + 1;
+    // From the back, each folder's extent is known before its parent takes it in.
+    for (std::size_t folder = folders.size(); folder-- > 1;) {
+        PlannedFolder& parent = folders[folders[folder].parent];
+        parent.end = std::max(parent.end, folders[folder].end);
+    }
 }
 
 // The walk of one item's folder by two threads: the caller, which alone calls `progress` (at
@@ -45,21 +87,41 @@ public:
                 }};
     }
 
-    void fill(CleanupPlan& plan) {
-        std::size_t folderCount = 1;
+    // Puts the walked folders in depth-first order and each folder's files together, whichever
+    // thread met them: linear in entries, with the walk's numbers as a go-between.
+    void fill(CleanupPlan& plan, std::uint64_t rootInode) {
+        // Every number below the count is a folder the walk reported; 0 is the root.
+        std::size_t count = 1;
         for (const Share& share : shares_)
-            for (const auto& [number, folder] : share.folders) folderCount = std::max(folderCount, number + 1);
-        plan.folders.resize(folderCount);
+            for (const auto& [number, folder] : share.folders) count = std::max(count, number + 1);
+        std::vector<PlannedFolder> walked(count);
         for (Share& share : shares_)
-            for (auto& [number, folder] : share.folders) plan.folders[number] = std::move(folder);
+            for (auto& [number, folder] : share.folders) walked[number] = std::move(folder);
 
-        plan.files.reserve(shares_[0].files.size() + shares_[1].files.size());
+        const std::vector<std::size_t> index = depthFirstIndex(walked);
+        plan.folders.resize(count);
+        plan.folders[0] = {0, {}, rootInode, count};
+        for (std::size_t number = 1; number < count; ++number) {
+            PlannedFolder& folder = plan.folders[index[number]];
+            folder = std::move(walked[number]);
+            folder.parent = index[folder.parent];
+        }
+        setEnds(plan.folders);
+
+        // Counting sort of the files by their folder's new place.
+        std::vector<std::size_t> slot(count + 1, 0);
+        for (const Share& share : shares_)
+            for (const PlannedFile& file : share.files) ++slot[index[file.folder] + 1];
+        std::partial_sum(slot.begin(), slot.end(), slot.begin());
+        plan.files.resize(slot[count]);
         for (Share& share : shares_) {
             const bool reported = &share == &shares_[0];
-            for (std::size_t index = 0; index < share.files.size(); ++index) {
-                plan.files.push_back(std::move(share.files[index]));
-                const PlannedFile& file = plan.files.back();
-                if (!reported && progress_ && !std::ranges::binary_search(share.links, index))
+            for (std::size_t at = 0; at < share.files.size(); ++at) {
+                const std::size_t folder = index[share.files[at].folder];
+                PlannedFile& file = plan.files[slot[folder]++];
+                file = std::move(share.files[at]);
+                file.folder = folder;
+                if (!reported && progress_ && !std::ranges::binary_search(share.links, at))
                     progress_(file.bytes, [&] { return plan.pathOf(file); });
             }
             std::ranges::move(share.errors, std::back_inserter(plan.errors));
@@ -71,7 +133,7 @@ private:
     void visit(const WalkEntry& entry, Share& share) {
         switch (entry.kind) {
         case EntryKind::directory:
-            share.folders.push_back({entry.number, {entry.folder, std::string(entry.name)}});
+            share.folders.push_back({entry.number, {entry.folder, std::string(entry.name), entry.inode, 0}});
             break;
         case EntryKind::symbolicLink:
             // Planned as itself: the walk never enters a link.
@@ -119,27 +181,38 @@ std::string CleanupPlan::relativePathOfFolder(std::size_t folder) const {
     return path;
 }
 
-CleanupPlan makeCleanupPlan(const std::string& root, const PlanProgress& progress) {
+CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measured, const PlanProgress& progress) {
     CleanupPlan plan;
     plan.root = root;
-    plan.folders.resize(1);
-    const auto recordProblem = [&plan](const PosixError& error) {
-        plan.errors.push_back(problemLine(plan.root, error.description()));
+    plan.folders = {PlannedFolder{0, {}, 0, 1}};
+    const auto recordProblem = [&plan](std::string description) {
+        plan.errors.push_back(problemLine(plan.root, std::move(description)));
     };
 
     auto status = statNoFollow(root);
     if (!status) {
-        recordProblem(status.error());
+        recordProblem(status.error().description());
         return plan;
     }
     // Only a real folder is ever cleared; a link or a file in its place is left alone.
     if (status->kind != EntryKind::directory) {
-        recordProblem(PosixError::fromCode(EPERM));
+        recordProblem(PosixError::fromCode(EPERM).description());
         return plan;
     }
     auto handle = CacheDirectoryHandle::open(root);
     if (!handle) {
-        recordProblem(handle.error());
+        recordProblem(handle.error().description());
+        return plan;
+    }
+    const FolderIdentity& pinned = (*handle)->identity();
+    // The folder that was measured, or nothing: a folder moved away keeps its descriptor, and
+    // another one at its path (a link above it swapped, say) is not the cache that was listed.
+    if (!pinned.isSameEntryAs(measured)) {
+        recordProblem(std::string(kNotTheMeasuredFolder));
+        return plan;
+    }
+    if (const auto reason = forbiddenRootReason(pinned, currentHomeFolder())) {
+        recordProblem(std::string(*reason));
         return plan;
     }
     plan.directoryHandle = std::move(*handle);
@@ -148,7 +221,7 @@ CleanupPlan makeCleanupPlan(const std::string& root, const PlanProgress& progres
     // reach, even if the path was swapped for another folder meanwhile.
     PlanWalk walk(progress);
     walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), kThreads);
-    walk.fill(plan);
+    walk.fill(plan, pinned.inode);
     return plan;
 }
 

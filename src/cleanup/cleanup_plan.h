@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cleanup/cache_directory_handle.h"
+#include "platform/folder_identity.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantora {
@@ -15,6 +17,8 @@ namespace vantora {
 struct PlannedFolder {
     std::size_t parent = 0; // index into the plan's folders; 0 is the root itself
     std::string name;
+    std::uint64_t inode = 0; // the folder that was planned: removals accept no other in its place
+    std::size_t end = 0;     // the folders inside it, at any depth, are those after it up to `end`
 };
 
 // One entry to remove with `removeFile`: anything but a folder (links are removed as themselves).
@@ -27,9 +31,11 @@ struct PlannedFile {
 // What a clear will remove below one cache folder, and the problems met while planning.
 struct CleanupPlan {
     std::string root;
+    // Grouped by folder, in the order of `folders`.
     std::vector<PlannedFile> files;
-    // folders[0] stands for the root, which is never removed; every folder comes after the one it
-    // is in, so removing them from the back empties each folder before its parent.
+    // folders[0] stands for the root, which is never removed. Depth first: every folder is followed
+    // by all the folders inside it, so removing them from the back empties each before its parent,
+    // and going through them in either order moves across the tree a bounded number of times.
     std::vector<PlannedFolder> folders;
     std::shared_ptr<const CacheDirectoryHandle> directoryHandle; // null when the root was refused
     std::uint64_t bytes = 0;
@@ -40,17 +46,29 @@ struct CleanupPlan {
     std::string relativePathOf(const PlannedFile& file) const;
     std::string relativePathOfFolder(std::size_t folder) const;
     std::string pathOf(const PlannedFile& file) const { return root + "/" + relativePathOf(file); }
-    std::string pathOfFolder(std::size_t folder) const { return root + "/" + relativePathOfFolder(folder); }
+    std::string pathOfFolder(std::size_t folder) const {
+        return folder == 0 ? root : root + "/" + relativePathOfFolder(folder);
+    }
+    // Whether `folder` is `outer` or lies inside it.
+    bool isWithin(std::size_t folder, std::size_t outer) const {
+        return outer <= folder && folder < folders[outer].end;
+    }
 };
 
 // Hears of every planned entry that is neither a folder nor a symbolic link: its planned bytes,
 // and its path when asked, since the path of an entry thousands of levels deep is costly to build.
 using PlanProgress = std::function<void(std::uint64_t bytes, const std::function<std::string()>& path)>;
 
-// Walks the folder `root` once from its pinned descriptor, on the calling thread and a helper
-// joined before returning (hidden entries included, links never entered, folders on other mounts
-// left alone and reported). `progress` runs on the calling thread only. Never deletes and never
-// fails as a whole: every problem becomes one line in the plan.
-CleanupPlan makeCleanupPlan(const std::string& root, const PlanProgress& progress);
+// The problem of a folder that is not the one that was measured: a root when pinned, any folder
+// while it is cleared.
+inline constexpr std::string_view kNotTheMeasuredFolder = "moved or replaced since it was measured; left alone";
+
+// Pins the folder `root` and walks it once from that descriptor, on the calling thread and a
+// helper joined before returning (hidden entries included, links never entered, folders on other
+// mounts left alone and reported). `progress` runs on the calling thread only. Never deletes and
+// never fails as a whole: every problem becomes one line in the plan. The root is refused, with
+// one line and no handle, unless it is the folder `measured` (device and inode) and none of the
+// forbidden roots.
+CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measured, const PlanProgress& progress);
 
 } // namespace vantora

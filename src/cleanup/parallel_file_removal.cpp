@@ -1,9 +1,10 @@
 #include "cleanup/parallel_file_removal.h"
 
+#include "cleanup/folder_trail.h"
 #include "platform/saturating_add.h"
 
 #include <algorithm>
-#include <string>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
@@ -45,18 +46,18 @@ ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
 void ParallelFileRemoval::work(std::size_t worker, Run batch,
                                const std::function<void(const PlannedFile&)>* afterEachFile,
                                const std::atomic<bool>& abandoned) {
-    std::string relativePath; // one buffer per worker: no allocation per file
+    FolderTrail trail(plan_);
     for (; batch.size() > 0; batch = claim(worker)) {
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;
             const PlannedFile& file = plan_.files[index];
-            plan_.relativePathOf(file.folder, file.name, relativePath);
-            if (auto removed = plan_.directoryHandle->removeFile(relativePath)) {
-                saturatingAddTo(removedBytes_, *removed);
-                saturatingAddTo(removedPlannedBytes_, file.bytes);
-                removedFiles_.fetch_add(1, std::memory_order_relaxed);
-            } else {
-                failures_[worker].push_back({index, removed.error()});
+            if (trail.reachOrLeaveAlone(file.folder, failures_[worker])) {
+                if (auto removed = trail.removeFile(file.name)) {
+                    saturatingAddTo(removedBytes_, file.bytes);
+                    removedFiles_.fetch_add(1, std::memory_order_relaxed);
+                } else if (removed.error().code != ENOENT) { // gone already: neither removed here nor a problem
+                    failures_[worker].push_back({file.folder, index, removed.error()});
+                }
             }
             if (afterEachFile) (*afterEachFile)(file);
         }
@@ -80,10 +81,10 @@ void ParallelFileRemoval::run(const std::function<void(const PlannedFile&)>& aft
     for (std::jthread& helper : helpers) helper.join();
 }
 
-std::vector<ParallelFileRemoval::Failure> ParallelFileRemoval::failures() const {
-    std::vector<Failure> all;
+std::vector<RemovalFailure> ParallelFileRemoval::failures() const {
+    std::vector<RemovalFailure> all;
     for (const auto& own : failures_) all.insert(all.end(), own.begin(), own.end());
-    std::sort(all.begin(), all.end(), [](const Failure& a, const Failure& b) { return a.index < b.index; });
+    sortAndDropRepeats(all);
     return all;
 }
 

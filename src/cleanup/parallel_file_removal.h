@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
-#include "platform/posix_error.h"
+#include "cleanup/removal_failure.h"
 
 #include <atomic>
 #include <cstddef>
@@ -12,20 +12,15 @@
 
 namespace vantora {
 
-// Removes the files of one cleanup plan on a few threads at once. Each removal still walks
-// from the pinned root on its own, so the per-file cost is system calls, and a second core
-// halves the wait. The files are shared out as contiguous runs of the plan's list, which keeps
-// a folder's files together, so threads work in different folders and rarely wait on one
-// folder's lock; a thread whose run is done takes batches from the back of the longest run
-// left. The calling thread is one of the workers and the only one that calls back, so callers
-// stay single-threaded.
+// Removes the files of one cleanup plan on a few threads at once, each through a FolderTrail of
+// its own, so that a file costs one system call and a second core halves the wait. The files are
+// shared out as contiguous runs of the plan's list, which keeps a folder's files together and
+// the trails' moves short, so threads work in different folders; a thread whose run is done takes
+// batches from the back of the longest run left. The calling thread is one of the workers and the
+// only one that calls back, so callers stay single-threaded. A file already gone when its turn
+// comes (another clear was quicker) is neither removed here nor a failure.
 class ParallelFileRemoval {
 public:
-    struct Failure {
-        std::size_t index; // into the plan's files
-        PosixError error;
-    };
-
     // At most `threadCount` threads in all (the caller's included); a small plan gets fewer.
     ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount);
 
@@ -34,13 +29,14 @@ public:
     // that thread tried; the counters below are current when it runs.
     void run(const std::function<void(const PlannedFile&)>& afterOwnFile, const std::atomic<bool>& abandoned);
 
+    // The planned sizes of the files removed so far: measured by this clear's own plan, moments
+    // before, since another look at each file would cost a system call more.
     std::uint64_t removedBytes() const { return removedBytes_.load(std::memory_order_relaxed); }
     std::int64_t removedFiles() const { return removedFiles_.load(std::memory_order_relaxed); }
-    // The planned sizes of the files removed so far, to lower the item's planned total by.
-    std::uint64_t removedPlannedBytes() const { return removedPlannedBytes_.load(std::memory_order_relaxed); }
 
-    // The files that could not be removed, in the plan's order. Only after `run` returns.
-    std::vector<Failure> failures() const;
+    // The files, and the folders, that could not be cleared, in the plan's order, each once.
+    // Only after `run` returns.
+    std::vector<RemovalFailure> failures() const;
 
 private:
     struct Run {
@@ -57,11 +53,10 @@ private:
 
     const CleanupPlan& plan_;
     std::mutex runsLock_;
-    std::vector<Run> runs_;                      // one per worker; guarded by runsLock_
-    std::vector<std::vector<Failure>> failures_; // one per worker, each written by its worker only
+    std::vector<Run> runs_;                             // one per worker; guarded by runsLock_
+    std::vector<std::vector<RemovalFailure>> failures_; // one per worker, each written by its worker only
     std::atomic<std::uint64_t> removedBytes_{0};
     std::atomic<std::int64_t> removedFiles_{0};
-    std::atomic<std::uint64_t> removedPlannedBytes_{0};
 };
 
 } // namespace vantora

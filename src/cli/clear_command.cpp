@@ -110,7 +110,7 @@ int dryRun(const std::vector<CacheItem>& items, bool json, StandardOutput& outpu
     std::size_t totalFiles = 0;
     bool hadProblems = false;
     for (const auto& item : uniqueCacheItems(items)) {
-        const CleanupPlan plan = makeCleanupPlan(item.path, nullptr);
+        const CleanupPlan plan = makeCleanupPlan(item.path, item.identity, nullptr);
         totalBytes = saturatingAdd(totalBytes, plan.bytes);
         totalFiles += plan.files.size();
         hadProblems = hadProblems || !plan.errors.empty();
@@ -140,7 +140,8 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command, Stand
         std::fprintf(stderr, "vantora: unknown application: %s\n", terminalText(command.appName).c_str());
         return 2;
     }
-    session.scanOnce();
+    // The clear measures every folder it clears; the scan before it only has to find them.
+    session.discoverOnce();
     CacheManager& manager = session.manager();
     const PublishedState& state = manager.state();
 

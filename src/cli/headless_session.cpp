@@ -36,8 +36,16 @@ void HeadlessSession::run(const std::function<void()>& start, const std::functio
 }
 
 void HeadlessSession::scanOnce() {
+    runScanStartedBy([this] { manager_->scan(true); });
+}
+
+void HeadlessSession::discoverOnce() {
+    runScanStartedBy([this] { manager_->discover(); });
+}
+
+void HeadlessSession::runScanStartedBy(const std::function<void()>& start) {
     const auto& state = manager_->state();
-    run([this] { manager_->scan(true); }, [&] { return state.hasCompletedScan && !state.isScanning; });
+    run(start, [&] { return state.hasCompletedScan && !state.isScanning; });
 }
 
 } // namespace vantora

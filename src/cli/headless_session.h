@@ -36,8 +36,12 @@ public:
 
     // One complete scan with visible activity.
     void scanOnce();
+    // One complete scan that only finds the cache folders, for a clear that measures them.
+    void discoverOnce();
 
 private:
+    void runScanStartedBy(const std::function<void()>& start);
+
     BlockingRunLoop loop_;
     OwnedDescriptor terminationNotice_;
     // Before the manager, whose worker thread must start with the signals blocked.

@@ -1,7 +1,7 @@
 #include "cache_locations.h"
 
 #include "inventory/ae_preferences.h"
-#include "inventory/directory_size.h"
+#include "inventory/measured_cache_folder.h"
 #include "inventory/unique_cache_items.h"
 #include "platform/directory_walk.h"
 #include "platform/lower_cased.h"
@@ -39,10 +39,9 @@ std::string withoutSpaces(std::string text) {
     return text;
 }
 
-// Appends the measured location unless it holds nothing.
+// Appends the measured location when it is a folder that holds something.
 void appendMeasured(ScanContext& context, std::vector<CacheItem>& items, std::string name, std::string path) {
-    const std::uint64_t size = directorySize(context, path);
-    if (size > 0) items.push_back({std::move(name), std::move(path), size});
+    if (auto item = measuredCacheFolder(context, std::move(name), std::move(path))) items.push_back(std::move(*item));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/folder_identity.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -29,11 +31,14 @@ struct AppDef {
 // The six supported applications, in the order in which they are listed everywhere.
 const std::vector<AppDef>& supportedApps();
 
-// One cache location: a folder (rarely a file) whose contents may be cleared.
+// One cache location: a folder whose contents may be cleared.
 struct CacheItem {
     std::string name;
     std::string path;
     std::uint64_t size = 0;
+    // The folder the scan measured at `path`: a clear empties this very folder or nothing, even
+    // if another one has taken its path since.
+    FolderIdentity identity = {};
 
     // The path standardised: two items whose paths differ only by "." or "//" are the same.
     std::string id() const;

@@ -318,7 +318,7 @@ std::optional<std::uint64_t> IncrementalSizer::unchangedTotal(ScanContext& conte
     if (!root.top || root.distrusted || root.top->stale || root.top->staleBelow || clock_.now() >= root.nextRecheck)
         return std::nullopt;
     // A folder removed and another made under its name is told by the removal's notification.
-    const auto identity = identityAt(path);
+    const auto identity = identityAt(path, false);
     if (!identity || *identity != root.identity) return std::nullopt;
     root.measuredThisScan = true;
     if (context.reportsProgress()) context.reportProgress({path, root.top->totalBytes, root.top->totalFiles});

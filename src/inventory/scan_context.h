@@ -62,6 +62,11 @@ public:
     void useIncrementalSizer(IncrementalSizer* sizer) { incrementalSizer_ = sizer; }
     IncrementalSizer* incrementalSizer() const { return incrementalSizer_; }
 
+    // Where set, cache folders are only found, not measured: each is listed with the size of the
+    // first file found in it, a lower bound, for a clear that measures them itself.
+    void findFoldersOnly() { findsFoldersOnly_ = true; }
+    bool findsFoldersOnly() const { return findsFoldersOnly_; }
+
 private:
     std::string home_;
     std::shared_ptr<CacheScanCancellation> cancellation_;
@@ -70,6 +75,7 @@ private:
     IncrementalSizer* incrementalSizer_ = nullptr;
     std::unordered_map<std::string, PosixResult<Listing>> listings_;
     PathResolver pathResolver_;
+    bool findsFoldersOnly_ = false;
 };
 
 } // namespace vantora

@@ -1,6 +1,6 @@
 #include "shared_caches.h"
 
-#include "inventory/directory_size.h"
+#include "inventory/measured_cache_folder.h"
 #include "inventory/unique_cache_items.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
@@ -136,8 +136,8 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
 
     std::vector<CacheItem> measured;
     for (NamedPath& pair : pairs) {
-        const std::uint64_t size = directorySize(context, pair.path);
-        if (size > 0) measured.push_back({std::move(pair.name), std::move(pair.path), size});
+        if (auto item = measuredCacheFolder(context, std::move(pair.name), std::move(pair.path)))
+            measured.push_back(std::move(*item));
     }
     std::vector<CacheItem> items = uniqueCacheItems(measured, context.pathResolver());
     std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);

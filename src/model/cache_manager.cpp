@@ -77,10 +77,16 @@ void CacheManager::scan(bool showActivity) {
         return;
     }
     // The first scan is always shown; later silent requests stay silent.
-    performScan(showActivity || !state_.hasCompletedScan);
+    const bool shown = showActivity || !state_.hasCompletedScan;
+    performScan(shown, shown ? ScanSizing::everything : ScanSizing::changes);
 }
 
-void CacheManager::performScan(bool showActivity) {
+void CacheManager::discover() {
+    if (state_.isClearing || state_.isScanning) return;
+    performScan(true, ScanSizing::presence);
+}
+
+void CacheManager::performScan(bool showActivity, ScanSizing sizing) {
     auto token = std::make_shared<CacheScanCancellation>();
     scanCancellation_ = token;
     state_.isScanning = true;
@@ -92,12 +98,12 @@ void CacheManager::performScan(bool showActivity) {
     // Only a refresh remembers what it measured, with a watch on every folder: a one-shot scan
     // would leave those watches unused.
     const bool remembers = isRefreshing();
-    worker_.submit([weak = weak_from_this(), token, showActivity, remembers] {
+    worker_.submit([weak = weak_from_this(), token, sizing, remembers] {
         auto self = weak.lock();
         if (!self) return;
         ProgressThrottle throttle(self->environment_.clock);
         IncrementalSizer* sizes = remembers ? &self->sizes_ : nullptr;
-        auto result = runScan(self->scanSources_, sizes, showActivity, token, [&](const CacheScanProgress& progress) {
+        auto result = runScan(self->scanSources_, sizes, sizing, token, [&](const CacheScanProgress& progress) {
             if (token->isCancelled() || !throttle.admit()) return;
             self->postToMain([token, progress](CacheManager& manager) {
                 if (token->isCancelled()) return;

@@ -65,6 +65,10 @@ public:
     void stopRefreshing();
     bool isSizePending(const std::vector<CacheItem>& items) const;
     bool isRefreshing() const { return refreshTimer_ != nullptr; }
+    // A shown scan that only finds the cache folders, for a command that clears them next and
+    // measures them there anyway: each listed size is a lower bound until that clear measures it.
+    // Ignored while a scan or a clear runs.
+    void discover();
 
     // For a quitting program: stops the refresh, cancels a running scan, makes a running clear
     // stop after the entry at hand and waits for the worker to wind down. The manager posts
@@ -85,7 +89,7 @@ public:
     CacheManager(Private, ScanSources scanSources, CacheManagerEnvironment environment);
 
 private:
-    void performScan(bool showActivity);
+    void performScan(bool showActivity, ScanSizing sizing);
     void completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result);
     ClearTaskLinks clearTaskLinks(BytesCompletion completion);
     void showClearProgress(const CleanupProgress& record, const std::vector<RemainingSize>& changedSizes);

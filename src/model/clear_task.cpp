@@ -1,11 +1,13 @@
 #include "model/clear_task.h"
 
+#include "cleanup/empty_folder_removal.h"
 #include "cleanup/parallel_file_removal.h"
 #include "platform/posix_error.h"
 #include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace vantora {
@@ -54,11 +56,12 @@ void ClearTask::publishNow() {
 }
 
 CleanupPlan ClearTask::plan(const CacheItem& item) {
-    return makeCleanupPlan(item.path, [this](std::uint64_t bytes, const std::function<std::string()>& path) {
-        ++record_.checkedFiles;
-        record_.checkedBytes = saturatingAdd(record_.checkedBytes, bytes);
-        publishIfDue(path);
-    });
+    return makeCleanupPlan(item.path, item.identity,
+                           [this](std::uint64_t bytes, const std::function<std::string()>& path) {
+                               ++record_.checkedFiles;
+                               record_.checkedBytes = saturatingAdd(record_.checkedBytes, bytes);
+                               publishIfDue(path);
+                           });
 }
 
 bool ClearTask::measure() {
@@ -70,7 +73,7 @@ bool ClearTask::measure() {
         record_.currentPath = item.path;
         publishNow();
         CleanupPlan itemPlan = plan(item);
-        problems_.insert(problems_.end(), itemPlan.errors.begin(), itemPlan.errors.end());
+        for (const std::string& line : itemPlan.errors) addProblem(line);
         // An item that could not be fully planned keeps at least its last known size.
         remaining_.set(index, itemPlan.errors.empty() ? itemPlan.bytes : std::max(item.size, itemPlan.bytes));
         plans_.push_back(std::move(itemPlan));
@@ -94,17 +97,20 @@ bool ClearTask::clear() {
         record_.phase = CleanupPhase::clearing;
         record_.targetName = items_[index].name;
         if (!itemPlan.directoryHandle) continue;
-        removeFiles(index, itemPlan);
+        std::vector<RemovalFailure> failures = removeFiles(index, itemPlan);
         if (isAbandoned()) return false;
         record_.phase = CleanupPhase::finishing;
         reached(CleanupPhase::finishing);
-        removeFolders(itemPlan);
+        std::ranges::move(removeFolders(itemPlan), std::back_inserter(failures));
+        // A folder that could not be reached for its files cannot be for its folders either.
+        sortAndDropRepeats(failures);
+        for (const RemovalFailure& failure : failures) addProblem(problemLineOf(itemPlan, failure));
         publishNow();
     }
     return !isAbandoned();
 }
 
-void ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
+std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
     const std::uint64_t bytesBefore = record_.removedBytes;
     const std::int64_t filesBefore = record_.removedFiles;
     const std::uint64_t planned = remaining_.at(item);
@@ -112,7 +118,7 @@ void ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
     const auto tally = [&] {
         record_.removedBytes = saturatingAdd(bytesBefore, removal.removedBytes());
         record_.removedFiles = filesBefore + removal.removedFiles();
-        remaining_.set(item, planned - std::min(planned, removal.removedPlannedBytes()));
+        remaining_.set(item, planned - std::min(planned, removal.removedBytes()));
         record_.remainingBytes = remaining_.total();
     };
     removal.run(
@@ -122,21 +128,18 @@ void ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
         },
         links_.abandoned);
     tally();
-    for (const auto& failure : removal.failures())
-        problems_.push_back(problemLine(itemPlan.pathOf(itemPlan.files[failure.index]), failure.error.description()));
+    return removal.failures();
 }
 
-void ClearTask::removeFolders(const CleanupPlan& itemPlan) {
-    // From the back: every folder comes after the one it is in, so each is emptied first.
-    std::string relativePath;
-    for (std::size_t folder = itemPlan.folders.size(); folder-- > 1;) {
-        if (isAbandoned()) return;
-        const PlannedFolder& planned = itemPlan.folders[folder];
-        itemPlan.relativePathOf(planned.parent, planned.name, relativePath);
-        if (auto removed = itemPlan.directoryHandle->removeEmptyDirectory(relativePath); !removed)
-            problems_.push_back(problemLine(itemPlan.root + "/" + relativePath, removed.error().description()));
-        publishIfDue([&] { return itemPlan.root + "/" + relativePath; });
-    }
+std::vector<RemovalFailure> ClearTask::removeFolders(const CleanupPlan& itemPlan) {
+    return removeEmptyFolders(
+        itemPlan, [&](std::size_t folder) { publishIfDue([&] { return itemPlan.pathOfFolder(folder); }); },
+        links_.abandoned);
+}
+
+void ClearTask::addProblem(std::string line) {
+    // A folder met by measuring, by removal and by verifying is told once.
+    if (toldProblems_.insert(line).second) problems_.push_back(std::move(line));
 }
 
 bool ClearTask::verify() {
@@ -153,8 +156,10 @@ bool ClearTask::verify() {
         const CacheItem& item = items_[index];
         record_.targetName = item.name;
         record_.currentPath = item.path;
+        // Pinned afresh: a folder moved or replaced during the clear is not measured at its new
+        // place, and keeps the figure the clear left it with.
         const CleanupPlan fresh = plan(item);
-        problems_.insert(problems_.end(), fresh.errors.begin(), fresh.errors.end());
+        for (const std::string& line : fresh.errors) addProblem(line);
         if (fresh.errors.empty()) remaining_.set(index, fresh.bytes);
     }
     return true;

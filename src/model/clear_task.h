@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/removal_failure.h"
 #include "inventory/cache_records.h"
 #include "model/cleanup_progress.h"
 #include "model/progress_throttle.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vantora {
@@ -50,10 +52,11 @@ private:
     CleanupPlan plan(const CacheItem& item);
     bool measure();
     bool clear();
-    void removeFiles(std::size_t item, const CleanupPlan& itemPlan);
-    void removeFolders(const CleanupPlan& itemPlan);
+    std::vector<RemovalFailure> removeFiles(std::size_t item, const CleanupPlan& itemPlan);
+    std::vector<RemovalFailure> removeFolders(const CleanupPlan& itemPlan);
     bool verify();
     void finish();
+    void addProblem(std::string line);
 
     ClearTaskLinks links_;
     std::vector<CacheItem> items_;
@@ -62,7 +65,8 @@ private:
     ProgressThrottle throttle_;
     RemainingSizes remaining_; // one per item, in the order of items_
     std::vector<std::string> problems_;
-    std::vector<CleanupPlan> plans_; // one per item planned, in the order of items_
+    std::unordered_set<std::string> toldProblems_; // the lines in problems_
+    std::vector<CleanupPlan> plans_;               // one per item planned, in the order of items_
 };
 
 // The result line of a finished clear: two lines with the figures, or one short line when

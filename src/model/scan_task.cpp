@@ -43,13 +43,14 @@ void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& sha
 
 } // namespace
 
-ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool measureEverything,
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress) {
     ScanContext context(sources.home, cancellation, std::move(progress));
-
-    // A shown scan measures everything; a silent one re-measures only what changed.
-    if (sizes) sizes->beginScan(measureEverything);
-    context.useIncrementalSizer(sizes);
+    // A scan that only finds folders leaves the sizer alone.
+    IncrementalSizer* sizer = sizing == ScanSizing::presence ? nullptr : sizes;
+    if (sizing == ScanSizing::presence) context.findFoldersOnly();
+    if (sizer) sizer->beginScan(sizing == ScanSizing::everything);
+    context.useIncrementalSizer(sizer);
 
     const auto installed = findInstalledApps(sources.appDefs, sources.applicationDirectories);
     const auto processes = getAdobeProcesses(sources.procRoot);
@@ -73,7 +74,7 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool mea
     if (!cancellation->isCancelled()) result.sharedCaches = scanSharedCaches(context);
 
     // Folders no longer found are let go only after a whole scan.
-    if (sizes && !cancellation->isCancelled()) sizes->endScan();
+    if (sizer && !cancellation->isCancelled()) sizer->endScan();
     keepEachFolderOnce(result.apps, result.sharedCaches, context.pathResolver());
     result.memory = getSystemMemory(sources.procRoot);
     result.warnings = context.warnings();

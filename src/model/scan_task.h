@@ -19,6 +19,15 @@ struct ScanSources {
     std::string procRoot;
 };
 
+// How much of each cache folder a scan measures.
+enum class ScanSizing {
+    changes,    // what changed since the last scan, through the incremental sizer
+    everything, // every folder whole, remembered anew by the incremental sizer
+    // Only finds the folders, each listed with the size of the first file found in it (a lower
+    // bound), for a clear that measures them itself; the incremental sizer is left alone.
+    presence,
+};
+
 // What one scan found, ready to publish.
 struct ScanResult {
     std::vector<AdobeApp> apps;
@@ -28,11 +37,11 @@ struct ScanResult {
 };
 
 // The worker's side of a scan: finds and sizes every application's caches and the shared caches,
-// each folder listed once, through `sizes` when given, which re-measures only what changed unless
-// `measureEverything`; without it every folder is measured whole and nothing is remembered.
-// Stops early, with what it has, once `cancellation` is set; `progress` hears of the folder
-// being measured.
-ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, bool measureEverything,
+// each folder listed once, as `sizing` says: through `sizes` when given, which re-measures only
+// what changed unless everything is to be measured; without it every folder is measured whole and
+// nothing is remembered. Stops early, with what it has, once `cancellation` is set; `progress`
+// hears of the folder being measured.
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress);
 
 } // namespace vantora

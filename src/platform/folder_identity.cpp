@@ -14,6 +14,15 @@ PosixResult<OwnedDescriptor> opened(int descriptor) {
     return OwnedDescriptor(descriptor);
 }
 
+PosixResult<struct statx> statxAt(const std::string& path, bool followLastLink) {
+    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
+    struct statx info {};
+    const int flags = AT_NO_AUTOMOUNT | (followLastLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0)
+        return std::unexpected(PosixError::fromErrno());
+    return info;
+}
+
 } // namespace
 
 FolderIdentity identityOfStatx(const struct statx& info) {
@@ -28,12 +37,17 @@ PosixResult<FolderIdentity> identityOf(int descriptor) {
     return identityOfStatx(info);
 }
 
-PosixResult<FolderIdentity> identityAt(const std::string& path) {
-    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &info) != 0)
-        return std::unexpected(PosixError::fromErrno());
-    return identityOfStatx(info);
+PosixResult<FolderIdentity> identityAt(const std::string& path, bool followLastLink) {
+    const auto info = statxAt(path, followLastLink);
+    if (!info) return std::unexpected(info.error());
+    return identityOfStatx(*info);
+}
+
+PosixResult<FolderIdentity> folderIdentityAt(const std::string& path) {
+    const auto info = statxAt(path, false);
+    if (!info) return std::unexpected(info.error());
+    if (!S_ISDIR(info->stx_mode)) return std::unexpected(PosixError::fromCode(ENOTDIR));
+    return identityOfStatx(*info);
 }
 
 PosixResult<OwnedDescriptor> openFolder(const std::string& path) {

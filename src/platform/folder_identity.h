@@ -20,6 +20,8 @@ struct FolderIdentity {
     bool sharesMountWith(const FolderIdentity& other) const {
         return mount != 0 && other.mount != 0 ? mount == other.mount : device == other.device;
     }
+    // The same folder (or file): device and inode, wherever it is mounted.
+    bool isSameEntryAs(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
     friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
@@ -28,9 +30,13 @@ FolderIdentity identityOfStatx(const struct statx& info);
 // The identity of what `descriptor` holds.
 PosixResult<FolderIdentity> identityOf(int descriptor);
 
-// The identity of the entry at `path`, a link in its last place not followed, one before it
-// followed. A path holding a NUL is refused with EINVAL.
-PosixResult<FolderIdentity> identityAt(const std::string& path);
+// The identity of the entry at `path`; `followLastLink` decides whether a link in its last place
+// is followed (links before it always are). A path holding a NUL is refused with EINVAL.
+PosixResult<FolderIdentity> identityAt(const std::string& path, bool followLastLink);
+
+// The identity of the folder at `path`, a link in its last place not followed: anything else
+// there (a file, a link) fails with ENOTDIR.
+PosixResult<FolderIdentity> folderIdentityAt(const std::string& path);
 
 // Opens the folder at `path` for reading its entries; a link in its last place is refused
 // (ELOOP), one before it followed. A path holding a NUL is refused with EINVAL.

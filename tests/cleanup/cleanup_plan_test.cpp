@@ -1,13 +1,19 @@
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/empty_folder_removal.h"
+#include "cleanup/parallel_file_removal.h"
 #include "descriptor_check.h"
 #include "platform/owned_descriptor.h"
+#include "support/measured_identity.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -28,11 +34,13 @@ struct PlanRun {
     std::vector<std::pair<std::string, std::uint64_t>> progressCalls;
 };
 
-PlanRun planFor(const std::string& path) {
+// The plan of `path`, measured as it is now unless `measured` says otherwise.
+PlanRun planFor(const std::string& path, std::optional<FolderIdentity> measured = std::nullopt) {
     PlanRun run;
-    run.plan = makeCleanupPlan(path, [&run](std::uint64_t bytes, const std::function<std::string()>& entry) {
-        run.progressCalls.emplace_back(entry(), bytes);
-    });
+    run.plan = makeCleanupPlan(path, measured.value_or(testing::measuredIdentity(path)),
+                               [&run](std::uint64_t bytes, const std::function<std::string()>& entry) {
+                                   run.progressCalls.emplace_back(entry(), bytes);
+                               });
     return run;
 }
 
@@ -83,6 +91,100 @@ TEST_F(CleanupPlanTest, RefusesARootThatIsMissingAFileOrALinkWithOneLineAndNoHan
         EXPECT_THAT(run.plan.errors, ElementsAre(path + ": " + description));
         EXPECT_THAT(run.progressCalls, IsEmpty()) << path;
     }
+}
+
+TEST_F(CleanupPlanTest, PinsOnlyTheVeryFolderThatWasMeasuredWhateverLinksLeadThere) {
+    // "caches" is reached through "reached", a link that people use to move caches elsewhere.
+    home.makeFile("store/caches/Cache/own.bin", 100);
+    home.makeFile("other/caches/Cache/precious.bin", 100);
+    home.makeSymlink("reached", home.at("store"));
+    const std::string root = home.at("reached/caches/Cache");
+    const FolderIdentity measured = testing::measuredIdentity(root);
+
+    struct Case {
+        std::string change; // what happens between the scan and the clear
+        std::function<void()> apply;
+        bool pinned;
+    };
+    const std::vector<Case> cases{
+        {"nothing; the link above stays", [] {}, true},
+        {"the folder renamed away and a new one made in its place",
+         [&] {
+             std::filesystem::rename(home.at("store/caches/Cache"), home.at("store/caches/Moved"));
+             home.makeFile("store/caches/Cache/new.bin", 100);
+         },
+         false},
+        {"the link above swapped for one to another tree of the same shape",
+         [&] {
+             std::filesystem::remove(home.at("reached"));
+             home.makeSymlink("reached", home.at("other"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const PlanRun run = planFor(root, measured);
+        if (c.pinned) {
+            EXPECT_NE(run.plan.directoryHandle, nullptr);
+            EXPECT_THAT(plannedFiles(run.plan), ElementsAre(Pair("own.bin", 100)));
+            EXPECT_THAT(run.plan.errors, IsEmpty());
+        } else {
+            EXPECT_EQ(run.plan.directoryHandle, nullptr);
+            EXPECT_THAT(run.plan.files, IsEmpty());
+            EXPECT_THAT(run.plan.errors, ElementsAre(root + ": moved or replaced since it was measured; left alone"));
+        }
+    }
+}
+
+// HOME set for one test, and set back.
+class HomeFolderScope {
+public:
+    explicit HomeFolderScope(const std::string& home) {
+        if (const char* previous = std::getenv("HOME")) previous_ = previous;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeFolderScope() {
+        if (previous_)
+            ::setenv("HOME", previous_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    HomeFolderScope(const HomeFolderScope&) = delete;
+    HomeFolderScope& operator=(const HomeFolderScope&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST_F(CleanupPlanTest, NeverPinsTheFileSystemRootTheHomeFolderOrAFolderAboveItHoweverSpelt) {
+    home.makeFile("users/me/Documents/work.txt", 100);
+    home.makeFile("users/me/Library/Caches/Adobe/After Effects/a.bin", 100);
+    home.makeSymlink("alias", home.at("users"));
+    const HomeFolderScope scope(home.at("alias/me"));
+    const std::string onlyHome = "the home folder is never cleared";
+    const std::string aboveHome = "a folder that holds the home folder is never cleared";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"/", "the root of the file system is never cleared"},
+        {"//", "the root of the file system is never cleared"},
+        {home.at("alias/me"), onlyHome},
+        {home.at("users/me"), onlyHome},
+        {home.at("users/me/Library/.."), onlyHome},
+        {home.at("alias/me/Library/Caches/Adobe/After Effects/../../../.."), onlyHome},
+        {home.at("users"), aboveHome},
+        {home.path(), aboveHome},
+        {home.at("users/.."), aboveHome},
+    };
+    for (const auto& [path, reason] : cases) {
+        const PlanRun run = planFor(path, testing::measuredIdentity(path));
+        EXPECT_EQ(run.plan.directoryHandle, nullptr) << path;
+        EXPECT_THAT(run.plan.files, IsEmpty()) << path;
+        EXPECT_THAT(run.plan.errors, ElementsAre(path + ": " + reason));
+    }
+    const PlanRun cache = planFor(home.at("alias/me/Library/Caches/Adobe/After Effects"),
+                                  testing::measuredIdentity(home.at("users/me/Library/Caches/Adobe/After Effects")));
+    EXPECT_NE(cache.plan.directoryHandle, nullptr) << "a cache folder inside the home folder is cleared as ever";
+    EXPECT_THAT(cache.plan.errors, IsEmpty());
 }
 
 TEST_F(CleanupPlanTest, RefusesAnUnreadableRootWithOneLine) {
@@ -150,11 +252,13 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     EXPECT_EQ(reportedBytes, plan.bytes);
     EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.relativePathOf(plan.files.front())));
 
-    // Clearing goes by these relative paths: the handle takes each one, the folders deepest first.
-    for (const PlannedFile& file : plan.files)
-        EXPECT_EQ(plan.directoryHandle->removeFile(plan.relativePathOf(file)), file.bytes) << plan.relativePathOf(file);
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        EXPECT_TRUE(plan.directoryHandle->removeEmptyDirectory(*folder).has_value()) << *folder;
+    // Clearing goes by the plan: every file through its folder, then the folders deepest first.
+    ParallelFileRemoval removal(plan, 1);
+    const std::atomic<bool> abandoned{false};
+    removal.run([](const PlannedFile&) {}, abandoned);
+    EXPECT_THAT(removal.failures(), IsEmpty());
+    EXPECT_EQ(removal.removedBytes(), plan.bytes);
+    EXPECT_THAT(removeEmptyFolders(plan, nullptr, abandoned), IsEmpty());
     EXPECT_TRUE(std::filesystem::is_empty(home.at("root")));
     EXPECT_TRUE(std::filesystem::exists(home.at("outside/target.bin")));
 }
@@ -190,6 +294,14 @@ TEST_F(CleanupPlanTest, AWideTreeSharedBetweenThreadsListsEveryFolderAfterItsPar
         }
         EXPECT_TRUE(seen.insert(folder).second) << folder << " twice";
     }
+    // Depth first, whichever thread listed what: each folder's extent is exactly what lies inside
+    // it, and each folder's files come together, in the order of the folders.
+    const CleanupPlan& plan = run.plan;
+    for (std::size_t outer = 1; outer < plan.folders.size(); ++outer)
+        for (std::size_t folder = 1; folder < plan.folders.size(); ++folder)
+            EXPECT_EQ(plan.isWithin(folder, outer), (folders[folder - 1] + "/").starts_with(folders[outer - 1] + "/"))
+                << folders[folder - 1] << " in " << folders[outer - 1];
+    EXPECT_TRUE(std::ranges::is_sorted(plan.files, {}, &PlannedFile::folder));
     std::map<std::string, std::uint64_t> reported;
     for (const auto& [path, bytes] : run.progressCalls) reported[path.substr(home.at("root/").size())] += bytes;
     EXPECT_EQ(reported, expectedFiles) << "every file reported once, with its size";

@@ -1,5 +1,6 @@
 #include "cleanup/parallel_file_removal.h"
 #include "descriptor_check.h"
+#include "support/measured_identity.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -23,7 +24,7 @@ protected:
         for (int folder = 0; folder < kFolders; ++folder)
             for (int file = 0; file < kFilesPerFolder; ++file)
                 home.makeFile("cache/d" + std::to_string(folder) + "/f" + std::to_string(file), kFileBytes);
-        return makeCleanupPlan(home.at("cache"), nullptr);
+        return makeCleanupPlan(home.at("cache"), testing::measuredIdentity(home.at("cache")), nullptr);
     }
 
     std::size_t filesLeft() const {
@@ -54,7 +55,6 @@ TEST_F(ParallelFileRemovalTest, RemovesEveryFileAndCallsBackOnlyOnTheCallingThre
         EXPECT_EQ(filesLeft(), 0u);
         EXPECT_EQ(removal.removedFiles(), kFolders * kFilesPerFolder);
         EXPECT_EQ(removal.removedBytes(), kFolders * kFilesPerFolder * kFileBytes);
-        EXPECT_EQ(removal.removedPlannedBytes(), removal.removedBytes());
         EXPECT_TRUE(removal.failures().empty());
         if (threads == 1) {
             EXPECT_EQ(callbacks, removal.removedFiles());
@@ -66,11 +66,18 @@ TEST_F(ParallelFileRemovalTest, RemovesEveryFileAndCallsBackOnlyOnTheCallingThre
 
 TEST_F(ParallelFileRemovalTest, ListsFailuresInPlanOrderAndCountsOnlyWhatWasRemoved) {
     const CleanupPlan plan = planTree();
-    // Files spread over every worker's run vanish after planning; one grows.
-    std::set<std::size_t> vanished;
+    // Over every worker's run: files replaced by folders after planning, which fail, and files
+    // already gone, which are no failure; one file grows, which the planned size ignores.
+    std::set<std::size_t> replaced;
+    std::size_t gone = 0;
     for (std::size_t index = 3; index < plan.files.size(); index += 97) {
         fs::remove(plan.pathOf(plan.files[index]));
-        vanished.insert(index);
+        if (index % 2 == 0) {
+            ++gone;
+            continue;
+        }
+        fs::create_directory(plan.pathOf(plan.files[index]));
+        replaced.insert(index);
     }
     home.makeFile("cache/" + plan.relativePathOf(plan.files[1]), 5 * kFileBytes);
 
@@ -79,15 +86,16 @@ TEST_F(ParallelFileRemovalTest, ListsFailuresInPlanOrderAndCountsOnlyWhatWasRemo
     removal.run([](const PlannedFile&) {}, abandoned);
 
     std::vector<std::size_t> failed;
-    for (const auto& failure : removal.failures()) {
-        failed.push_back(failure.index);
-        EXPECT_EQ(failure.error.code, ENOENT);
+    for (const RemovalFailure& failure : removal.failures()) {
+        ASSERT_TRUE(failure.file.has_value());
+        failed.push_back(*failure.file);
+        EXPECT_EQ(failure.folder, plan.files[*failure.file].folder);
+        EXPECT_EQ(failure.error.code, EISDIR);
     }
-    EXPECT_THAT(failed, ::testing::ElementsAreArray(vanished));
-    const std::size_t removed = plan.files.size() - vanished.size();
+    EXPECT_THAT(failed, ::testing::ElementsAreArray(replaced));
+    const std::size_t removed = plan.files.size() - replaced.size() - gone;
     EXPECT_EQ(removal.removedFiles(), std::int64_t(removed));
-    EXPECT_EQ(removal.removedPlannedBytes(), removed * kFileBytes);
-    EXPECT_EQ(removal.removedBytes(), (removed + 4) * kFileBytes) << "bytes are measured just before removal";
+    EXPECT_EQ(removal.removedBytes(), removed * kFileBytes) << "the sizes this clear planned";
     EXPECT_EQ(filesLeft(), 0u);
 }
 

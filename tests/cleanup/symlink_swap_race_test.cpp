@@ -1,7 +1,8 @@
-#include "cleanup/cache_directory_handle.h"
 #include "cleanup/cleanup_plan.h"
-#include "cleanup/parallel_file_removal.h"
+#include "cleanup/folder_trail.h"
 #include "descriptor_check.h"
+#include "plan_clearing.h"
+#include "support/bind_mount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,11 @@ namespace vantora {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
+}
 using ::testing::AnyOf;
 using ::testing::Eq;
 
@@ -48,13 +55,6 @@ void buildTrees(const testing::TempHome& home) {
     buildTree(home, "outside", std::string(kSentinelText));
 }
 
-// The plan's folders in the order a clear removes them: from the back, each before its parent.
-std::vector<std::string> deepestFirst(const CleanupPlan& plan) {
-    std::vector<std::string> folders;
-    for (std::size_t folder = plan.folders.size(); folder-- > 1;) folders.push_back(plan.relativePathOfFolder(folder));
-    return folders;
-}
-
 // Every sentinel file still there with its text, every sentinel folder still there.
 void expectSentinelsIntact(const testing::TempHome& home) {
     for (const std::string& file : kFiles) {
@@ -75,46 +75,43 @@ void swapForLink(const testing::TempHome& home, const std::string& relative) {
 }
 
 struct StepHookScope {
-    explicit StepHookScope(CacheDirectoryHandle::StepHook hook) {
-        CacheDirectoryHandle::setStepHookForTesting(std::move(hook));
-    }
-    ~StepHookScope() { CacheDirectoryHandle::setStepHookForTesting(nullptr); }
+    explicit StepHookScope(FolderTrail::StepHook hook) { FolderTrail::setStepHookForTesting(std::move(hook)); }
+    ~StepHookScope() { FolderTrail::setStepHookForTesting(nullptr); }
     StepHookScope(const StepHookScope&) = delete;
     StepHookScope& operator=(const StepHookScope&) = delete;
 };
 
-// A link met on the way stops the walk with one of these.
-const auto kLinkRefusal = AnyOf(Eq(ELOOP), Eq(ENOTDIR));
+// A link met on the way stops the walk with one of these; a folder moved or replaced with ESTALE.
+const auto kRefusal = AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ESTALE));
 
 class SymlinkSwapRaceTest : public testing::DescriptorCheckedTest {};
 
 TEST_F(SymlinkSwapRaceTest, ASwapBetweenTheStepsOfOneRemovalNeverReachesOutside) {
-    enum class Removal { file, emptyFolder };
     struct Case {
-        Removal removal;
-        std::string relative;
-        std::string swapAtStep;              // the name about to be opened or acted on
-        std::string swapped;                 // what is replaced by a link at that moment ("" = the root)
-        bool succeeds;                       // only when the walk already holds the swapped folder
-        std::string removedFromPinnedFolder; // below the home, checked when `succeeds`
+        std::string swapAtStep;    // the name about to be opened or removed
+        std::string swapped;       // what is replaced by a link at that moment ("" = the root)
+        std::string removedOrKept; // below the home: the file gone when `succeeds`, else still there
+        bool succeeds;
     };
     const std::vector<Case> cases{
-        {Removal::file, "a/b/f0.bin", "a", "a", false, ""},
-        {Removal::file, "a/b/f0.bin", "b", "a/b", false, ""},
-        {Removal::file, "a/b/f0.bin", "f0.bin", "a/b/f0.bin", true, "root/a/b/f0.bin"}, // the link goes
-        {Removal::file, "a/b/f0.bin", "b", "a", true, "root/a.moved/b/f0.bin"},
-        {Removal::file, "a/b/f0.bin", "f0.bin", "a/b", true, "root/a/b.moved/f0.bin"},
-        {Removal::file, "a/b/f0.bin", "a", "", true, "root.moved/a/b/f0.bin"},
-        {Removal::emptyFolder, "a/emptyDir", "a", "a", false, ""},
-        {Removal::emptyFolder, "a/emptyDir", "emptyDir", "a/emptyDir", false, ""},
+        {"a", "a", "root/a.moved/b/f0.bin", false},
+        {"b", "a/b", "root/a/b.moved/f0.bin", false},
+        // The folder above was in place when its place was checked, a moment before.
+        {"f0.bin", "a/b", "root/a/b.moved/f0.bin", true},
+        {"f0.bin", "a/b/f0.bin", "root/a/b/f0.bin", true}, // the link itself goes
+        // A folder above the one reached, or the root, moved away: noticed when the place is
+        // checked, before anything is removed there.
+        {"b", "a", "root/a.moved/b/f0.bin", false},
+        {"a", "", "root.moved/a/b/f0.bin", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.relative + " with " + (c.swapped.empty() ? "the root" : c.swapped) + " swapped before step " +
-                     c.swapAtStep);
+        SCOPED_TRACE((c.swapped.empty() ? "the root" : c.swapped) + " swapped before step " + c.swapAtStep);
         testing::TempHome tree;
         buildTrees(tree);
-        const auto handle = CacheDirectoryHandle::open(tree.at("root"));
-        ASSERT_TRUE(handle.has_value());
+        const CleanupPlan plan = testing::planOf(tree.at("root"));
+        const auto file = std::ranges::find_if(
+            plan.files, [&](const PlannedFile& planned) { return plan.relativePathOf(planned) == "a/b/f0.bin"; });
+        ASSERT_NE(file, plan.files.end());
 
         bool swapped = false;
         std::optional<PosixError> failure;
@@ -124,21 +121,22 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenTheStepsOfOneRemovalNeverReachesOutside)
                 swapForLink(tree, c.swapped);
                 swapped = true;
             });
-            if (c.removal == Removal::file) {
-                if (auto removed = (*handle)->removeFile(c.relative); !removed) failure = removed.error();
-            } else {
-                if (auto removed = (*handle)->removeEmptyDirectory(c.relative); !removed) failure = removed.error();
-            }
+            FolderTrail trail(plan);
+            if (auto reached = trail.reach(file->folder); !reached)
+                failure = reached.error().error;
+            else if (auto removed = trail.removeFile(file->name); !removed)
+                failure = removed.error();
         }
         ASSERT_TRUE(swapped);
         expectSentinelsIntact(tree);
+        EXPECT_EQ(exists(tree.at(c.removedOrKept)), !c.succeeds) << c.removedOrKept;
         if (c.succeeds) {
             EXPECT_FALSE(failure.has_value()) << failure->description();
-            EXPECT_FALSE(fs::exists(fs::symlink_status(tree.at(c.removedFromPinnedFolder))));
         } else {
             ASSERT_TRUE(failure.has_value());
-            EXPECT_THAT(failure->code, kLinkRefusal);
-            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tree.at("root/" + c.swapped)))) << "the link stays";
+            EXPECT_THAT(failure->code, kRefusal);
+            const std::string link = c.swapped.empty() ? tree.at("root") : tree.at("root/" + c.swapped);
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << "the link stays";
         }
     }
 }
@@ -148,41 +146,83 @@ TEST_F(SymlinkSwapRaceTest, ASwapBetweenPlanningAndRemovalNeverReachesOutside) {
         SCOPED_TRACE(swapped.empty() ? "root swapped" : swapped + " swapped");
         testing::TempHome tree;
         buildTrees(tree);
-        const CleanupPlan plan = makeCleanupPlan(tree.at("root"), nullptr);
+        const CleanupPlan plan = testing::planOf(tree.at("root"));
         ASSERT_THAT(plan.errors, ::testing::IsEmpty());
         ASSERT_EQ(plan.files.size(), kFiles.size());
 
         swapForLink(tree, swapped);
+        const auto failures = testing::clearPlan(plan, 1);
 
-        // Inside the swapped folder everything fails; the rest (all of it, when the root itself
-        // was swapped) is removed from the folders that were pinned.
-        const auto isBelowSwapped = [&](const std::string& relative) {
-            return !swapped.empty() && (relative == swapped || relative.starts_with(swapped + "/"));
-        };
-        for (const PlannedFile& file : plan.files) {
-            const std::string relative = plan.relativePathOf(file);
-            const auto removed = plan.directoryHandle->removeFile(relative);
-            if (isBelowSwapped(relative)) {
-                ASSERT_FALSE(removed.has_value()) << relative;
-                EXPECT_THAT(removed.error().code, kLinkRefusal) << relative;
-            } else {
-                EXPECT_TRUE(removed.has_value()) << relative << ": " << removed.error().description();
-            }
-        }
-        for (const std::string& folder : deepestFirst(plan)) {
-            const auto removed = plan.directoryHandle->removeEmptyDirectory(folder);
-            if (isBelowSwapped(folder)) {
-                ASSERT_FALSE(removed.has_value()) << folder;
-                EXPECT_THAT(removed.error().code, kLinkRefusal) << folder;
-            } else {
-                EXPECT_TRUE(removed.has_value()) << folder << ": " << removed.error().description();
-            }
-        }
+        // The swapped folder is one problem, its contents stay where they were moved; the rest is
+        // removed. A root swapped keeps everything.
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(plan.pathOfFolder(failures[0].folder),
+                  swapped.empty() ? tree.at("root") : tree.at("root/" + swapped));
+        EXPECT_THAT(failures[0].error.code, kRefusal);
         expectSentinelsIntact(tree);
-        if (swapped.empty()) {
-            EXPECT_TRUE(fs::is_empty(tree.at("root.moved")));
+        const std::string moved = swapped.empty() ? tree.at("root.moved") : tree.at("root/" + swapped + ".moved");
+        EXPECT_FALSE(fs::is_empty(moved));
+        if (!swapped.empty()) {
+            EXPECT_FALSE(exists(tree.at("root/keep.bin")));
         }
     }
+}
+
+TEST_F(SymlinkSwapRaceTest, AFolderMovedOutMidFolderLosesOnlyABoundedShareAtItsNewPlace) {
+    // The root itself, or a folder in it, renamed away and another folder made at its path while
+    // its files are being removed: what is removed after the move stays within a few dozen files.
+    constexpr int kFilesInFolder = 1000;
+    constexpr int kMovedAfter = 10;
+    for (const std::string moved : {"", "big"}) {
+        SCOPED_TRACE(moved.empty() ? "the root moved" : moved + " moved");
+        testing::TempHome tree;
+        for (int file = 0; file < kFilesInFolder; ++file)
+            tree.makeFile("root/" + (moved.empty() ? "" : moved + "/") + "f" + std::to_string(file), 1);
+        tree.makeFile("root/" + (moved.empty() ? "" : moved + "/") + "inner/deep.bin", 1);
+        const std::string path = moved.empty() ? tree.at("root") : tree.at("root/" + moved);
+        const CleanupPlan plan = testing::planOf(tree.at("root"));
+
+        int removals = 0;
+        std::vector<RemovalFailure> failures;
+        {
+            const StepHookScope scope([&](std::string_view name) {
+                if (!name.starts_with("f") || ++removals != kMovedAfter) return;
+                fs::rename(path, tree.at("kept"));
+                tree.makeFile(path.substr(tree.path().size() + 1) + "/new.bin", 1);
+            });
+            failures = testing::clearPlan(plan, 1);
+        }
+        ASSERT_FALSE(failures.empty());
+        EXPECT_EQ(problemLineOf(plan, failures[0]), path + ": moved or replaced since it was measured; left alone");
+        int left = 0;
+        for (const auto& entry : fs::directory_iterator(tree.at("kept"))) left += entry.is_regular_file();
+        EXPECT_GE(left, kFilesInFolder - kMovedAfter - 65) << "removals go on only until the place is checked";
+        EXPECT_TRUE(exists(tree.at("kept/inner/deep.bin"))) << "nothing inside it is entered any more";
+        EXPECT_TRUE(exists(path + "/new.bin")) << "the folder at its path now is not the planned one";
+    }
+}
+
+TEST_F(SymlinkSwapRaceTest, AMountAppearingMidFolderIsNeverEntered) {
+    buildTrees(home);
+    // The mount covers root/a while root/keep.bin is removed: a's planned names are then those of
+    // the outside tree, and must all survive.
+    const CleanupPlan plan = testing::planOf(home.at("root"));
+    std::optional<testing::BindMount> mount;
+    {
+        const StepHookScope scope([&](std::string_view name) {
+            if (name == "keep.bin" && !mount) mount.emplace(home.at("outside/a"), home.at("root/a"));
+        });
+        const auto failures = testing::clearPlan(plan, 1);
+        ASSERT_TRUE(mount.has_value());
+        if (!mount->isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(problemLineOf(plan, failures[0]),
+                  home.at("root/a") + ": another file system is mounted here; not cleared");
+    }
+    mount.reset();
+    expectSentinelsIntact(home);
+    EXPECT_TRUE(exists(home.at("root/a/b/f0.bin"))) << "the covered folder is left whole too";
+    EXPECT_FALSE(exists(home.at("root/keep.bin")));
 }
 
 // Swaps root/a with a link to the sentinel tree (root/a.swap) over and over, each exchange
@@ -251,12 +291,7 @@ private:
     std::thread thread_;
 };
 
-// Removes the planned files of one round; returns the errors of those that failed.
-using FileRemover = std::function<std::vector<PosixError>(const CleanupPlan&)>;
-
-// Clears the root again and again for a few seconds while an attacker swaps root/a with a
-// link to the sentinel tree; fails as soon as a sentinel is lost.
-void clearWhileAttacked(const testing::TempHome& home, const FileRemover& removeFiles) {
+void clearWhileAttacked(const testing::TempHome& home, std::size_t threads) {
     constexpr int kMaxRounds = 20'000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     buildTrees(home);
@@ -274,19 +309,12 @@ void clearWhileAttacked(const testing::TempHome& home, const FileRemover& remove
         home.makeSymlink("root/a.swap", home.at("outside/a"));
         attacker.resume();
 
-        const CleanupPlan plan = makeCleanupPlan(root, nullptr);
+        const CleanupPlan plan = testing::planOf(root);
         ASSERT_NE(plan.directoryHandle, nullptr);
-        for (const PosixError& error : removeFiles(plan)) {
+        for (const RemovalFailure& failure : testing::clearPlan(plan, threads)) {
             ++failures;
-            // A link on the way, a name swapped away, or a link replaced by its folder.
-            EXPECT_THAT(error.code, AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ENOENT), Eq(EISDIR)));
-        }
-        for (const std::string& folder : deepestFirst(plan)) {
-            const auto removed = plan.directoryHandle->removeEmptyDirectory(folder);
-            if (!removed) {
-                ++failures;
-                EXPECT_THAT(removed.error().code, AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ENOENT)));
-            }
+            // A link on the way, a folder swapped away, or a link replaced by its folder.
+            EXPECT_THAT(failure.error.code, AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ESTALE), Eq(EISDIR)));
         }
         attacker.pause();
         expectSentinelsIntact(home);
@@ -300,24 +328,11 @@ void clearWhileAttacked(const testing::TempHome& home, const FileRemover& remove
 }
 
 TEST_F(SymlinkSwapRaceTest, AnAttackerSwappingInALoopNeverCostsASentinel) {
-    clearWhileAttacked(home, [](const CleanupPlan& plan) {
-        std::vector<PosixError> errors;
-        for (const PlannedFile& file : plan.files)
-            if (auto removed = plan.directoryHandle->removeFile(plan.relativePathOf(file)); !removed)
-                errors.push_back(removed.error());
-        return errors;
-    });
+    clearWhileAttacked(home, 1);
 }
 
 TEST_F(SymlinkSwapRaceTest, AnAttackerNeverCostsASentinelWhileThreadsShareTheRemovals) {
-    clearWhileAttacked(home, [](const CleanupPlan& plan) {
-        ParallelFileRemoval removal(plan, 4);
-        const std::atomic<bool> abandoned{false};
-        removal.run([](const PlannedFile&) {}, abandoned);
-        std::vector<PosixError> errors;
-        for (const auto& failure : removal.failures()) errors.push_back(failure.error);
-        return errors;
-    });
+    clearWhileAttacked(home, 4);
 }
 
 } // namespace

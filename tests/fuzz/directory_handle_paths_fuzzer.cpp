@@ -1,6 +1,8 @@
-// The directory handle's checks of relative paths: a path it accepts can never leave the pinned
-// root, and every path made only of ordinary names is accepted as it is.
+// The checks of the names a clear walks and removes by: a name that the folder trail accepts is
+// one plain name that can never lead out of the folder it is in (no "/", ".", "..", NUL or empty
+// name), and every such name is taken as it is.
 #include "cleanup/cache_directory_handle.h"
+#include "cleanup/folder_trail.h"
 #include "fuzz_check.h"
 
 #include <cerrno>
@@ -15,18 +17,8 @@
 
 namespace {
 
-bool isOrdinaryName(std::string_view name) {
+bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && !name.contains('\0') && !name.contains('/');
-}
-
-// The oracle: every piece between slashes is an ordinary name.
-bool isOrdinaryPath(std::string_view path) {
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = path.find('/', start);
-        if (!isOrdinaryName(path.substr(start, slash - start))) return false;
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
-    }
 }
 
 // An empty folder for the process's lifetime, pinned by a handle.
@@ -45,29 +37,41 @@ public:
     FuzzRoot(const FuzzRoot&) = delete;
     FuzzRoot& operator=(const FuzzRoot&) = delete;
 
-    const vantora::CacheDirectoryHandle& handle() const { return *handle_; }
+    // A plan of the empty root with one folder, `name`, in it.
+    vantora::CleanupPlan planWithFolder(std::string name) const {
+        vantora::CleanupPlan plan;
+        plan.root = folder_;
+        plan.directoryHandle = handle_;
+        plan.folders = {{0, {}, handle_->identity().inode, 2}, {0, std::move(name), 0, 2}};
+        return plan;
+    }
 
 private:
     std::string folder_ = "/tmp/vantora-fuzz-root-XXXXXX";
     std::shared_ptr<const vantora::CacheDirectoryHandle> handle_;
 };
 
-// A removal refuses any other path before it touches anything (EINVAL); an ordinary one walks
-// into the empty root and finds nothing there to remove.
-void checkRemovals(const vantora::CacheDirectoryHandle& handle, std::string_view relative) {
-    const bool ordinary = isOrdinaryPath(relative);
-    const auto file = handle.removeFile(relative);
-    const auto folder = handle.removeEmptyDirectory(relative);
-    FUZZ_CHECK(!file && !folder);
-    FUZZ_CHECK((file.error().code == EINVAL) == !ordinary);
-    FUZZ_CHECK((folder.error().code == EINVAL) == !ordinary);
+// Every use of a name refuses any other name before it touches anything (EINVAL); a plain one
+// is looked for in the empty root.
+void checkName(const FuzzRoot& root, const std::string& name) {
+    const bool plain = isPlainName(name);
+    const vantora::CleanupPlan plan = root.planWithFolder(name);
+    vantora::FolderTrail trail(plan);
+    FUZZ_CHECK(trail.reach(0).has_value());
+    const auto file = trail.removeFile(name);
+    const auto folder = trail.removeEmptyFolder(1);
+    const auto entered = trail.reach(1);
+    FUZZ_CHECK(!file && !folder && !entered);
+    // A plain name is not found (or is too long for the file system), never refused.
+    FUZZ_CHECK((file.error().code == EINVAL) == !plain);
+    FUZZ_CHECK((folder.error().code == EINVAL) == !plain);
+    FUZZ_CHECK(entered.error().folder == 1 && (entered.error().error.code == EINVAL) == !plain);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const FuzzRoot root;
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    checkRemovals(root.handle(), input);
+    checkName(root, std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -50,8 +50,7 @@ REPORT_WAIT_SECONDS = 5
 MARGIN_SECONDS = 5
 # Far above what a clear needs (tens of megabytes), with room for AddressSanitizer's quarantine.
 RESIDENT_LIMIT = 512 * MIB
-# A command still running after this long is taken to hang. Generous: a clear removes each entry
-# by walking down from its cache folder, so a deep tree takes time with the square of its depth.
+# A command still running after this long is taken to hang; a loaded machine may need much of it.
 HANG_SECONDS = 300
 
 
@@ -330,6 +329,8 @@ class Expect:
     seconds: float = HANG_SECONDS
     while_clearing: Callable = contextlib.nullcontext
     kill_first_clear: bool = False
+    # A second, identical clear runs at the same time and must end with the same status.
+    twin_clear: bool = False
 
 
 def surroundings(fx):
@@ -507,14 +508,35 @@ def file_grows_while_cleared(fx):
                   removed=lambda: (fixed + grower.initial, fixed + grower.final))
 
 
-def killed_midway_then_run_again(fx):
-    surroundings(fx)
+def grouped_files(fx, groups):
+    """`groups` folders of 1,000 small files in the After Effects cache; their total size."""
     total = 0
     with fx.opened(AE_CACHE) as cache:
-        for group in range(50):
+        for group in range(groups):
             with cache.folder(b"g%02d" % group) as folder:
                 total += sum(folder.file(b"%04d" % n, n + 1) for n in range(1000))
-    return Expect({AE: {fx.at(AE_CACHE): total}}, kill_first_clear=True)
+    return total
+
+
+def killed_midway_then_run_again(fx):
+    surroundings(fx)
+    return Expect({AE: {fx.at(AE_CACHE): grouped_files(fx, 50)}}, kill_first_clear=True)
+
+
+def file_named_like_a_cache(fx):
+    """A crash log where a cache folder is expected: it is no cache, and is never cleared."""
+    surroundings(fx)
+    fx.file(b"Library/Caches/Adobe/After Effects 2025 crash.log", 4_800_000)
+    fx.file(b"Library/Caches/com.adobe.AfterEffects.log", 1000)
+    size = fx.file(AE_CACHE + b"/25.0/a.bin", 2000)
+    return Expect({AE: {fx.at(AE_CACHE): size}})
+
+
+def two_clears_at_once(fx):
+    """Two clears of one home at once: what the other one removed first is no problem for either."""
+    surroundings(fx)
+    total = grouped_files(fx, 20)
+    return Expect({AE: {fx.at(AE_CACHE): total}}, removed=lambda: (0, total), twin_clear=True)
 
 
 @dataclasses.dataclass
@@ -543,6 +565,8 @@ CASES = [
     Case("an unsearchable folder", inaccessible_folder(0o644)),
     Case("a file that grows while it is cleared", file_grows_while_cleared),
     Case("a clear killed midway, then run again", killed_midway_then_run_again),
+    Case("a file where a cache folder is expected", file_named_like_a_cache),
+    Case("two clears of one home at once", two_clears_at_once),
 ]
 
 
@@ -662,6 +686,28 @@ def check_folders(checker, fx, expect, cleared, before):
                  + ", ".join(shown(path, 120) for path in changed[:5]), not changed)
 
 
+class Concurrent:
+    """A command run on a thread of its own; `result` once the `with` block has ended."""
+
+    def __init__(self, argv, env, timeout):
+        self.result = None
+        self.thread = threading.Thread(target=lambda: setattr(self, "result", run(argv, env, timeout)))
+
+
+@contextlib.contextmanager
+def concurrently(argv, env, timeout, wanted):
+    """Runs `argv` alongside the block when `wanted` (and yields it), else yields None."""
+    if not wanted:
+        yield None
+        return
+    twin = Concurrent(argv, env, timeout)
+    twin.thread.start()
+    try:
+        yield twin
+    finally:
+        twin.thread.join()
+
+
 def run_case(case, vantora, workspace):
     fx = Fixture(tempfile.mkdtemp(prefix="case-", dir=workspace).encode())
     expect = case.build(fx)
@@ -684,9 +730,12 @@ def run_case(case, vantora, workspace):
         check_scan(checker, run(command + ["scan", "--json"], env, timeout=HANG_SECONDS), expect)
         if expect.kill_first_clear:
             removed = kill_clear_midway(checker, command, env, expect, cleared)
-        with expect.while_clearing():
-            clear = run(command + ["clear"] + list(expect.clear) + ["--json"], env, timeout=expect.seconds)
+        clear_command = command + ["clear"] + list(expect.clear) + ["--json"]
+        with expect.while_clearing(), concurrently(clear_command, env, expect.seconds, expect.twin_clear) as twin:
+            clear = run(clear_command, env, timeout=expect.seconds)
         check_clear(checker, clear, expect, removed)
+        if twin:
+            check_clear(checker, twin.result, expect, removed)
     check_folders(checker, fx, expect, cleared, before)
     return checker.failures
 

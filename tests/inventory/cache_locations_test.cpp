@@ -61,12 +61,14 @@ TEST(ScanCachesFor, SelectsEachApplicationsFoldersByName) {
         {std::string(kUserCaches) + "/after effects", 996},
     };
     for (const auto& [folder, size] : entries) home.makeFile(folder + "/data.bin", size);
-    home.makeFile(std::string(kAdobeCaches) + "/Photoshop.log", 5); // a file is measured as itself
+    // A file or a link with a cache's name is not a cache: it could only ever fail to clear.
+    home.makeFile(std::string(kAdobeCaches) + "/Photoshop 2025 crash.log", 5);
+    home.makeSymlink(std::string(kAdobeCaches) + "/Photoshop link", home.at(std::string(kAdobeCaches) + "/Photoshop"));
 
     const std::map<std::string, Listed> expected{
         {"after effects", {{"After Effects", 700}, {"com.adobe.AfterEffects.2025", 600}}},
         {"premiere", {{"com.adobe.Premiere Pro.25", 500}}},
-        {"photoshop", {{"com.adobe.Photoshop.z", 450}, {"Photoshop", 400}, {"Photoshop.log", 5}}},
+        {"photoshop", {{"com.adobe.Photoshop.z", 450}, {"Photoshop", 400}}},
         {"media encoder",
          {{"com.adobe.mediaencoder.x", 330},
           {"com.adobe.AMEBeta.preview", 320},
@@ -86,6 +88,8 @@ TEST(ScanCachesFor, SelectsEachApplicationsFoldersByName) {
     const std::vector<CacheItem> items = scanCachesFor(context, appMatching("after effects"));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.front().path, home.at(std::string(kAdobeCaches) + "/After Effects"));
+    // What a clear holds the folder to: this very folder, wherever its path leads later.
+    EXPECT_EQ(items.front().identity, folderIdentityAt(items.front().path));
 }
 
 TEST(ScanCachesFor, EqualSizesKeepTheShorterResolvedPathFirst) {

@@ -72,15 +72,20 @@ TEST(SharedCaches, ListsTheFixedLocationsThatHoldDataLargestFirst) {
     ScanContext context(home.path());
     const auto items = scanSharedCaches(context);
     const std::string common = home.at(kCommon);
+    // Each with the identity of the folder measured, which a clear holds it to.
+    const auto measured = [](std::string name, std::string path, std::uint64_t size) {
+        const FolderIdentity identity = folderIdentityAt(path).value_or(FolderIdentity{});
+        return CacheItem{std::move(name), std::move(path), size, identity};
+    };
     // Equal sizes keep the shorter resolved path first: Peak Files before Media Cache.
-    EXPECT_EQ(items,
-              (std::vector<CacheItem>{
-                  {"After Effects Audio Previews", common + "Adobe After Effects Audio Previews", 900},
-                  {"Media Cache Files", common + "Media Cache Files", 500},
-                  {"Peak Files", common + "Peak Files", 300},
-                  {"Media Cache", common + "Media Cache", 300},
-                  {"After Effects Beta Audio Previews", common + "Adobe After Effects (Beta) Audio Previews", 100},
-              }));
+    EXPECT_EQ(items, (std::vector<CacheItem>{
+                         measured("After Effects Audio Previews", common + "Adobe After Effects Audio Previews", 900),
+                         measured("Media Cache Files", common + "Media Cache Files", 500),
+                         measured("Peak Files", common + "Peak Files", 300),
+                         measured("Media Cache", common + "Media Cache", 300),
+                         measured("After Effects Beta Audio Previews",
+                                  common + "Adobe After Effects (Beta) Audio Previews", 100),
+                     }));
     EXPECT_TRUE(context.warnings().empty());
 }
 

@@ -2,7 +2,9 @@
 #include "support/bind_mount.h"
 #include "support/descriptor_limit.h"
 #include "support/manager_harness.h"
+#include "support/measured_identity.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -94,7 +96,7 @@ TEST(ClearTask, AFileSystemMountedInsideACacheIsLeftWhole) {
     EXPECT_FALSE(fs::exists(h.home.at(kAeCache + "/25.0/own.bin")));
     const std::string line =
         h.home.at(kAeCache + "/25.0/mounted") + ": another file system is mounted here; not cleared";
-    EXPECT_THAT(h.state().purgeErrors, ::testing::Contains(line));
+    EXPECT_EQ(std::ranges::count(h.state().purgeErrors, line), 1) << "told by measuring, not again by verifying";
 }
 
 TEST(ClearTask, ResultTextCountsFilesInSingularAndPlural) {
@@ -130,32 +132,41 @@ TEST(ClearTask, IgnoresRequestsWhileClearingOrWithNothingToClear) {
     EXPECT_EQ(ignoredCompletions, 0);
 }
 
-TEST(ClearTask, AFileThatVanishesBeforeRemovalGivesTheShortResultAndOneLine) {
-    std::string vanishing;
+TEST(ClearTask, EntriesAlreadyGoneWhenTheirTurnComesAreNeitherRemovedHereNorProblems) {
+    // What another clear of the same home, running at the same time, does to this one.
+    std::vector<std::string> gone{kAeCache + "/gone.bin", kAeCache + "/sub/gone.bin", kAeCache + "/goneFolder"};
+    testing::TempHome* home = nullptr;
     ManagerHarness h([&](CleanupPhase phase) {
-        if (phase == CleanupPhase::clearing) fs::remove(vanishing);
+        if (phase != CleanupPhase::clearing) return;
+        for (const std::string& relative : gone) fs::remove_all(home->at(relative));
     });
-    vanishing = h.home.makeFile(kAeCache + "/gone.bin", kMB);
+    home = &h.home;
+    h.home.makeFile(kAeCache + "/gone.bin", kMB);
+    h.home.makeFile(kAeCache + "/sub/gone.bin", kMB);
+    h.home.makeFile(kAeCache + "/goneFolder/inside/a.bin", kMB);
     h.home.makeFile(kAeCache + "/stays.bin", kMB);
     h.scanToCompletion();
 
-    clearAfterEffects(h);
+    EXPECT_EQ(clearAfterEffects(h), kMB);
 
-    EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB; some files could not be cleared");
-    EXPECT_EQ(h.state().purgeErrors, std::vector<std::string>{vanishing + ": No such file or directory"});
+    EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB \u00b7 1 file\nVerified 0 B remaining");
+    EXPECT_THAT(h.state().purgeErrors, ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache)));
 }
 
 TEST(ClearTask, AClearSharedAmongThreadsListsEachFailedFileOnce) {
-    // Enough files for several removal threads; every 97th vanishes once the plan is made.
+    // Enough files for several removal threads; every 97th becomes a folder once the plan is made.
     constexpr int kFolders = 8;
     constexpr int kFilesPerFolder = 100;
-    std::vector<std::string> vanished;
+    std::vector<std::string> replaced;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase != CleanupPhase::clearing) return;
-        const CleanupPlan plan = makeCleanupPlan(h.home.at(kAeCache), nullptr);
+        const std::string root = h.home.at(kAeCache);
+        const CleanupPlan plan = makeCleanupPlan(root, testing::measuredIdentity(root), nullptr);
         for (std::size_t index = 5; index < plan.files.size(); index += 97) {
-            vanished.push_back(plan.pathOf(plan.files[index]));
-            fs::remove(vanished.back());
+            replaced.push_back(plan.pathOf(plan.files[index]));
+            fs::remove(replaced.back());
+            fs::create_directory(replaced.back());
         }
     });
     for (int folder = 0; folder < kFolders; ++folder)
@@ -166,13 +177,13 @@ TEST(ClearTask, AClearSharedAmongThreadsListsEachFailedFileOnce) {
     const auto received = clearAfterEffects(h);
 
     std::vector<std::string> expected;
-    for (const std::string& path : vanished) expected.push_back(path + ": No such file or directory");
+    for (const std::string& path : replaced) expected.push_back(path + ": Is a directory");
     EXPECT_THAT(h.state().purgeErrors, ::testing::UnorderedElementsAreArray(expected));
-    const std::uint64_t removed = (kFolders * kFilesPerFolder - vanished.size()) * kMB;
+    const std::uint64_t removed = (kFolders * kFilesPerFolder - replaced.size()) * kMB;
     EXPECT_EQ(received, removed);
-    EXPECT_EQ(h.state().cleanupProgress.removedFiles, std::int64_t(kFolders * kFilesPerFolder - vanished.size()));
+    EXPECT_EQ(h.state().cleanupProgress.removedFiles, std::int64_t(kFolders * kFilesPerFolder - replaced.size()));
     EXPECT_EQ(h.state().cleanupProgress.remainingBytes, 0u);
-    EXPECT_TRUE(fs::is_empty(h.home.at(kAeCache)));
+    for (const std::string& path : replaced) EXPECT_TRUE(fs::is_directory(path)) << "not planned, not removed";
 }
 
 TEST(ClearTask, AMissingFolderRemovesNothingAndGivesOneLine) {
@@ -218,20 +229,24 @@ TEST(ClearTask, VerificationCountsFilesThatAppearDuringTheClear) {
     EXPECT_EQ(h.state().lastResult, "Removed 1.0 MB \u00b7 1 file\nVerified 2.0 MB remaining");
 }
 
-TEST(ClearTask, RemainingFallsByPlannedSizesWhileRemovedCountsSizesAtRemoval) {
+TEST(ClearTask, RemovedAndRemainingFollowTheSizesTheClearMeasured) {
+    // The clear measures every file itself just before removing; a file that grows in between
+    // counts with the size measured.
     std::string growing;
     ManagerHarness h([&](CleanupPhase phase) {
         if (phase == CleanupPhase::clearing) fs::resize_file(growing, 3 * kMB);
     });
     growing = h.home.makeFile(kAeCache + "/grows.bin", kMB);
+    h.home.makeFile(kAeCache + "/steady.bin", kMB);
     h.scanToCompletion();
 
     const auto received = clearAfterEffects(h);
 
-    EXPECT_EQ(received, 3 * kMB);
-    EXPECT_EQ(h.state().cleanupProgress.totalBytes, kMB);
-    EXPECT_EQ(h.state().cleanupProgress.removedBytes, 3 * kMB);
+    EXPECT_EQ(received, 2 * kMB);
+    EXPECT_EQ(h.state().cleanupProgress.totalBytes, 2 * kMB);
+    EXPECT_EQ(h.state().cleanupProgress.removedBytes, 2 * kMB);
     EXPECT_EQ(h.state().cleanupProgress.remainingBytes, 0u);
+    EXPECT_FALSE(fs::exists(growing));
 }
 
 TEST(ClearTask, ObserversSeeThePhasesInOrderAndThrottledProgress) {
@@ -321,6 +336,48 @@ TEST(ClearTask, AFolderSwappedForALinkBetweenPlanningAndRemovalLeavesTheTargetIn
     EXPECT_TRUE(h.state().lastResult.ends_with("; some files could not be cleared"));
 }
 
+TEST(ClearTask, AnAncestorSwappedForALinkBetweenScanAndClearLeavesTheOtherTreeAlone) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/cache.bin", kMB);
+    h.home.makeFile("elsewhere/Adobe/After Effects/precious.bin", 2 * kMB);
+    h.scanToCompletion();
+    const std::string root = h.home.at(kAeCache);
+    ASSERT_EQ(appNamed(h.state(), "After Effects").cacheItems.at(0).path, root);
+
+    fs::rename(h.home.at("Library/Caches/Adobe"), h.home.at("Library/Caches/Adobe.kept"));
+    h.home.makeSymlink("Library/Caches/Adobe", h.home.at("elsewhere/Adobe"));
+    EXPECT_EQ(clearAfterEffects(h), 0u);
+
+    EXPECT_TRUE(fs::exists(h.home.at("elsewhere/Adobe/After Effects/precious.bin")));
+    EXPECT_TRUE(fs::exists(h.home.at("Library/Caches/Adobe.kept/After Effects/cache.bin")));
+    EXPECT_EQ(h.state().purgeErrors,
+              std::vector<std::string>{root + ": moved or replaced since it was measured; left alone"});
+}
+
+TEST(ClearTask, ACacheFolderRenamedAwayDuringTheClearIsNotEmptiedAtItsNewPlace) {
+    testing::TempHome* home = nullptr;
+    ManagerHarness h([&](CleanupPhase phase) {
+        if (phase != CleanupPhase::clearing) return;
+        fs::rename(home->at(kAeCache), home->at("Documents/kept-cache"));
+        home->makeFile(kAeCache + "/new.bin", kMB);
+    });
+    home = &h.home;
+    h.home.makeDir("Documents");
+    for (int file = 0; file < 200; ++file) h.home.makeFile(kAeCache + "/d/f" + std::to_string(file), 1024);
+    h.scanToCompletion();
+
+    EXPECT_EQ(clearAfterEffects(h), 0u);
+
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(h.home.at("Documents/kept-cache/d")))
+        kept += entry.is_regular_file();
+    EXPECT_EQ(kept, 200u) << "nothing removed at the new place";
+    EXPECT_TRUE(fs::exists(h.home.at(kAeCache + "/new.bin"))) << "nor in the folder now at the old path";
+    const std::string root = h.home.at(kAeCache);
+    EXPECT_EQ(h.state().purgeErrors,
+              std::vector<std::string>{root + ": moved or replaced since it was measured; left alone"});
+}
+
 TEST(ClearTask, LeavesNoDescriptorOpenAlsoAfterFailures) {
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/a/b/c.bin", kMB);
@@ -351,8 +408,9 @@ TEST(ClearTask, QuittingDuringAClearStopsAfterTheEntryAtHandAndPublishesNothingM
     h.manager->addObserver([&] { ++observed; });
     bool completed = false;
     h.manager->purge(
-        {CacheItem{"One", h.home.at("caches/one"), kMB}, CacheItem{"Second", h.home.at("caches/second"), kMB}}, "Both",
-        [&](std::uint64_t) { completed = true; });
+        {CacheItem{"One", h.home.at("caches/one"), kMB, testing::measuredIdentity(h.home.at("caches/one"))},
+         CacheItem{"Second", h.home.at("caches/second"), kMB, testing::measuredIdentity(h.home.at("caches/second"))}},
+        "Both", [&](std::uint64_t) { completed = true; });
     ASSERT_TRUE(h.queue.runUntil([&] { return held.load(); }));
 
     h.manager->shutDown();

@@ -476,8 +476,10 @@ TEST_F(PanelView, AClearThatMetProblemsEndsWithTheShortOrangeResultAndItsLines) 
     gate.holdAt(CleanupPhase::clearing);
     click(hoverRowPill("Ae"));
     runUntilPhase(CleanupPhase::clearing);
-    const std::string vanished = h.home.at(kAeDatabase + "/Cache.db");
-    fs::remove(vanished);
+    // A folder where a file was planned: it cannot be removed as a file.
+    const std::string replaced = h.home.at(kAeDatabase + "/Cache.db");
+    fs::remove(replaced);
+    fs::create_directory(replaced);
     gate.release();
     h.waitForClear();
 
@@ -490,7 +492,7 @@ TEST_F(PanelView, AClearThatMetProblemsEndsWithTheShortOrangeResultAndItsLines) 
     hover(item("resultLine"));
     QObject* tooltip = nullptr;
     ASSERT_TRUE(testing::processEventsUntil([&] { return (tooltip = visibleToolTip()) != nullptr; }));
-    EXPECT_EQ(tooltip->property("text").toString(), QString::fromStdString(vanished + ": No such file or directory"));
+    EXPECT_EQ(tooltip->property("text").toString(), QString::fromStdString(replaced + ": Is a directory"));
 }
 
 TEST_F(PanelView, ScanWarningsAloneSaySomeFoldersCouldNotBeRead) {

@@ -1,0 +1,172 @@
+#include "cleanup/folder_trail.h"
+#include "descriptor_check.h"
+#include "plan_clearing.h"
+#include "support/bind_mount.h"
+#include "support/descriptor_limit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+using namespace std::string_literals;
+using ::testing::AnyOf;
+using ::testing::Eq;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
+}
+
+class FolderTrailTest : public testing::DescriptorCheckedTest {
+protected:
+    CleanupPlan planOf(const std::string& relative) const {
+        CleanupPlan plan = testing::planOf(home.at(relative));
+        EXPECT_THAT(plan.errors, IsEmpty());
+        return plan;
+    }
+
+    // The planned folder at `relative` below the root.
+    static std::size_t folderAt(const CleanupPlan& plan, const std::string& relative) {
+        for (std::size_t folder = 1; folder < plan.folders.size(); ++folder)
+            if (plan.relativePathOfFolder(folder) == relative) return folder;
+        throw std::runtime_error("not planned: " + relative);
+    }
+};
+
+TEST_F(FolderTrailTest, RemovesFilesLinksAndSpecialFilesButNeverWhatLinksPointAt) {
+    home.makeFile("root/a/b/data.bin", 5'000'000'000);
+    home.makeFile("root/empty.bin");
+    home.makeFifo("root/pipe");
+    home.makeFile("root/.hidden/...", 1);
+    home.makeFile("root/a b/..c/d.", 2);
+    home.makeFile("outside/target.bin", 77);
+    home.makeFile("outside/inner/data.bin", 11);
+    home.makeSymlink("root/linkToFile", home.at("outside/target.bin"));
+    home.makeSymlink("root/linkToFolder", home.at("outside"));
+    const CleanupPlan plan = planOf("root");
+
+    EXPECT_THAT(testing::clearPlan(plan), IsEmpty());
+
+    EXPECT_TRUE(fs::is_empty(home.at("root")));
+    EXPECT_EQ(fs::file_size(home.at("outside/target.bin")), 77u);
+    EXPECT_TRUE(exists(home.at("outside/inner/data.bin")));
+}
+
+TEST_F(FolderTrailTest, RefusesEveryNameThatIsNotOnePlainNameAndTouchesNothing) {
+    home.makeFile("root/a/b", 1);
+    home.makeFile("a", 1);
+    home.makeFile("b", 1);
+    const CleanupPlan plan = planOf("root");
+    FolderTrail trail(plan);
+    ASSERT_TRUE(trail.reach(0).has_value());
+    for (const std::string& name : {""s, "/"s, "/a"s, "a/"s, "a/b"s, "."s, ".."s, "../a"s, "..\0/b"s, "a\0b"s}) {
+        const auto removed = trail.removeFile(name);
+        ASSERT_FALSE(removed.has_value()) << name;
+        EXPECT_EQ(removed.error().code, EINVAL) << name;
+    }
+    EXPECT_TRUE(exists(home.at("root/a/b")));
+    EXPECT_TRUE(exists(home.at("a")));
+    EXPECT_TRUE(exists(home.at("b")));
+}
+
+TEST_F(FolderTrailTest, NeverWalksThroughALinkOrAnotherFolderPutInAPlannedFoldersPlace) {
+    home.makeFile("outside/inner/data.bin", 11);
+    home.makeFile("root/linked/data.bin", 1);
+    home.makeFile("root/replaced/data.bin", 1);
+    home.makeFile("root/real/b/data.bin", 1);
+    const CleanupPlan plan = planOf("root");
+    fs::rename(home.at("root/linked"), home.at("linked.kept"));
+    home.makeSymlink("root/linked", home.at("outside/inner"));
+    fs::rename(home.at("root/replaced"), home.at("replaced.kept"));
+    home.makeFile("root/replaced/data.bin", 5);
+    fs::rename(home.at("root/real/b"), home.at("b.kept"));
+    home.makeSymlink("root/real/b", home.at("outside/inner"));
+
+    const auto codeFor = [&](const std::string& relative) {
+        FolderTrail trail(plan);
+        const auto reached = trail.reach(folderAt(plan, relative));
+        return reached ? 0 : reached.error().error.code;
+    };
+    EXPECT_THAT(codeFor("linked"), AnyOf(Eq(ELOOP), Eq(ENOTDIR)));
+    EXPECT_EQ(codeFor("replaced"), ESTALE);
+    EXPECT_THAT(codeFor("real/b"), AnyOf(Eq(ELOOP), Eq(ENOTDIR)));
+    EXPECT_EQ(codeFor("real"), 0);
+
+    testing::clearPlan(plan);
+    EXPECT_TRUE(exists(home.at("outside/inner/data.bin")));
+    EXPECT_TRUE(exists(home.at("root/replaced/data.bin"))) << "not the folder that was planned";
+    EXPECT_TRUE(fs::is_symlink(home.at("root/linked")));
+}
+
+TEST_F(FolderTrailTest, RemovesOnlyEmptyPlannedFoldersAndLeavesTheOthersWithoutAnError) {
+    home.makeDir("root/empty");
+    home.makeDir("root/replaced");
+    home.makeDir("root/linked");
+    home.makeDir("root/gone");
+    home.makeFile("root/full/keep.bin", 1);
+    home.makeDir("outside/empty");
+    const CleanupPlan plan = planOf("root");
+    home.makeFile("root/full/late.bin", 1);
+    fs::rename(home.at("root/replaced"), home.at("replaced.kept"));
+    home.makeDir("root/replaced");
+    fs::remove(home.at("root/linked"));
+    home.makeSymlink("root/linked", home.at("outside/empty"));
+    fs::remove(home.at("root/gone"));
+
+    FolderTrail trail(plan);
+    ASSERT_TRUE(trail.reach(0).has_value());
+    const std::vector<std::pair<std::string, int>> cases{
+        {"empty", 0}, {"full", 0}, {"replaced", ESTALE}, {"linked", ENOTDIR}, {"gone", ENOENT}};
+    for (const auto& [relative, code] : cases) {
+        const auto removed = trail.removeEmptyFolder(folderAt(plan, relative));
+        EXPECT_EQ(removed ? 0 : removed.error().code, code) << relative;
+    }
+    EXPECT_FALSE(exists(home.at("root/empty")));
+    EXPECT_TRUE(exists(home.at("root/full/late.bin")));
+    EXPECT_TRUE(fs::is_directory(home.at("root/replaced")));
+    EXPECT_TRUE(fs::is_directory(home.at("outside/empty")));
+}
+
+TEST_F(FolderTrailTest, AFolderMountedOverAfterPlanningIsNeverEntered) {
+    home.makeFile("root/own.bin", 1);
+    home.makeFile("root/sub/planned.bin", 1);
+    home.makeFile("root/sub/deeper/planned.bin", 1);
+    // Outside, the same names: a removal that crossed into the mount would find them.
+    home.makeFile("elsewhere/planned.bin", 1);
+    home.makeFile("elsewhere/deeper/planned.bin", 1);
+    const CleanupPlan plan = planOf("root");
+    const testing::BindMount mount(home.at("elsewhere"), home.at("root/sub"));
+    if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+
+    const auto failures = testing::clearPlan(plan);
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(problemLineOf(plan, failures[0]),
+              home.at("root/sub") + ": another file system is mounted here; not cleared");
+    EXPECT_TRUE(exists(home.at("elsewhere/planned.bin")));
+    EXPECT_TRUE(exists(home.at("elsewhere/deeper/planned.bin")));
+    EXPECT_FALSE(exists(home.at("root/own.bin")));
+}
+
+TEST_F(FolderTrailTest, GoesUpAndDownATreeFarDeeperThanTheDescriptorsItMayHold) {
+    // 40,000 bytes of path: removing the folders deepest first leads back up past the window of
+    // open levels at every step.
+    home.makeChain("root", 200, std::string(200, 'd'), 1);
+    const CleanupPlan plan = planOf("root");
+    ASSERT_EQ(plan.files.size(), 200u);
+    const testing::DescriptorLimit limit(40);
+
+    EXPECT_THAT(testing::clearPlan(plan), IsEmpty());
+    EXPECT_TRUE(fs::is_empty(home.at("root")));
+}
+
+} // namespace
+} // namespace vantora
