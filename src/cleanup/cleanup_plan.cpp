@@ -32,6 +32,13 @@ std::string problemText(const WalkProblem& problem) {
     return problem.error.description();
 }
 
+// An entry or folder gone between its listing and its turn (another clear was quicker): nothing
+// to plan, and no problem.
+bool isGoneAlready(const WalkProblem& problem) {
+    return problem.error.code == ENOENT &&
+           (problem.where == WalkFailure::readEntry || problem.where == WalkFailure::openDirectory);
+}
+
 // The place of each walked folder (by the walk's number) in depth-first order, children in the
 // order the walk numbered them. `parent` of each folder is a walk number here.
 std::vector<std::size_t> depthFirstIndex(const std::vector<PlannedFolder>& walked) {
@@ -83,6 +90,7 @@ public:
                     return WalkDecision::proceed;
                 },
                 [this](const WalkProblem& problem) {
+                    if (isGoneAlready(problem)) return;
                     shares_[problem.thread].errors.push_back(problemLine(problem.path, problemText(problem)));
                 }};
     }
