@@ -41,9 +41,10 @@ PanelWindow::PanelWindow(Style style, QSizeF size, std::unique_ptr<WaylandConnec
     view_->setMaximumSize(fixed);
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->installEventFilter(this);
+    // Also the floating panel's name for assistive tools.
+    view_->setTitle(QStringLiteral("Vantora"));
     if (style_ == Style::ordinaryWindow) {
         view_->setFlags(Qt::Window);
-        view_->setTitle(QStringLiteral("Vantora"));
         view_->setColor(kOpaqueBackground);
         return;
     }
@@ -72,6 +73,8 @@ void PanelWindow::showAt(QPointF origin) {
         layerSurface_->show(view_->position() - screenCorner);
         return;
     }
+    // Opened by a click on the tray icon: the application in front keeps the keyboard.
+    if (style_ == Style::floating) view_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     applyFloatingPanelHints(*view_);
     maskCornersWithoutCompositor();
     view_->show();
@@ -107,6 +110,13 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
                     emit dismissed();
             },
             Qt::QueuedConnection);
+        break;
+    case QEvent::MouseButtonPress:
+        // A click inside gives the panel the keyboard, for Tab, Return and Escape.
+        if (style_ == Style::floating && !view_->isActive()) {
+            view_->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            view_->requestActivate();
+        }
         break;
     case QEvent::FocusOut:
         // Hiding the window takes its focus too; only a shown panel is dismissed.

@@ -75,6 +75,9 @@ int runTrayApplication(int argc, char** argv) {
             reporter.reportPurge(bytes, action, appName);
         };
         auto* model = new PanelModel(manager, std::move(report), std::move(onQuit), &panel);
+        // Escape closes the floating panel as turning to something else does; an ordinary window stays.
+        if (panel.style() != PanelWindow::Style::ordinaryWindow)
+            QObject::connect(model, &PanelModel::closeRequested, &panel, &PanelWindow::dismissed);
         panel.view().setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
         panel.view().setSource(kPopoverView);
     };

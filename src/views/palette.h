@@ -26,6 +26,9 @@ inline constexpr Rgba pillHoverBg{1.0, 1.0, 1.0, 0.18};
 inline constexpr Rgba hoverRowBg{1.0, 1.0, 1.0, 0.05};
 inline constexpr Rgba strokeColor{0.314, 0.314, 0.314, 1.0};
 inline constexpr Rgba successGreen{0.498, 0.82, 0.643, 1.0};
+// The keyboard focus, as light as the primary text and a little softer: it must stand out from a
+// hovered pill and a highlighted row alike.
+inline constexpr Rgba focusRing{1.0, 1.0, 1.0, 0.75};
 // The window system's standard grey at opacity 0.3, for a key the segment colours lack.
 inline constexpr Rgba missingSegmentGrey{0.5, 0.5, 0.5, 0.3};
 // The window system's standard orange, for results with problems.

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <condition_variable>
@@ -203,15 +204,37 @@ protected:
     QImage grab(const QString& name) {
         const QImage window = view->grabWindow();
         QImage shown(window.size(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(window.devicePixelRatio());
         shown.fill(QColor(0x55, 0x60, 0x70));
         QPainter(&shown).drawImage(0, 0, window);
         QDir().mkpath(VANTORA_SCREENSHOT_DIR);
-        shown.save(QString(VANTORA_SCREENSHOT_DIR) + "/" + name + ".png");
+        const QString scale =
+            view->devicePixelRatio() == 1 ? QString() : QString("-scale-%1").arg(view->devicePixelRatio());
+        shown.save(QString(VANTORA_SCREENSHOT_DIR) + "/" + name + scale + ".png");
         return shown;
     }
     QColor pixelIn(const QImage& image, QQuickItem* target, qreal x, qreal y) const {
-        return image.pixelColor(target->mapToScene(QPointF(x, y)).toPoint());
+        return image.pixelColor((target->mapToScene(QPointF(x, y)) * view->devicePixelRatio()).toPoint());
     }
+    // What assistive tools see of the item; a missing interface ends the test.
+    static QAccessibleInterface* accessible(QQuickItem* target) {
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(target);
+        if (!found) throw std::runtime_error("no accessible interface for " + target->objectName().toStdString());
+        return found;
+    }
+    static QStringList actionNames(QQuickItem* target) {
+        QAccessibleActionInterface* actions = accessible(target)->actionInterface();
+        return actions ? actions->actionNames() : QStringList();
+    }
+    static void accessiblePress(QQuickItem* target) {
+        accessible(target)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    // Gives the panel the keyboard, as a click inside it does.
+    void activate() {
+        view->requestActivate();
+        if (!QTest::qWaitForWindowActive(view.get())) throw std::runtime_error("the panel did not become active");
+    }
+    QQuickItem* focused() const { return view->activeFocusItem(); }
 
     void runUntil(const std::function<bool()>& done) { ASSERT_TRUE(h.queue.runUntil(done)); }
     void runUntilPhase(CleanupPhase phase) {
@@ -561,7 +584,7 @@ TEST_F(PanelView, ARowThatSlidUnderAStillPointerLightsUpButItsPillWaitsForThePoi
         << "the highlight and the pill follow the pointer";
     EXPECT_TRUE(row("Ps")->property("isHovering").toBool());
     ASSERT_TRUE(pill->contains(pill->mapFromScene(spot))) << "the pill lies under the pointer";
-    EXPECT_TRUE(pill->property("disabled").toBool()) << "dimmed: the pointer was aimed at another row";
+    EXPECT_TRUE(pill->property("looksDisabled").toBool()) << "dimmed: the pointer was aimed at another row";
     grab("14-list-moved-under-the-pointer");
 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
@@ -571,7 +594,7 @@ TEST_F(PanelView, ARowThatSlidUnderAStillPointerLightsUpButItsPillWaitsForThePoi
 
     // Once the pointer moves over the row, its pill is the user's aim.
     QTest::mouseMove(view.get(), spot + QPoint(1, 0));
-    EXPECT_TRUE(testing::processEventsUntil([&] { return !pill->property("disabled").toBool(); }));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !pill->property("looksDisabled").toBool(); }));
 }
 
 TEST_F(PanelView, AHiddenOrFadingPillTakesNoClick) {
@@ -677,6 +700,169 @@ TEST_F(PanelView, ScreenReadersFindEveryControlByRoleAndName) {
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(PanelView, AScreenReaderSeesWhatIsShownAndPressesARowPillWherePointerIs) {
+    makeThreeApplications();
+    showScanned();
+    hoverNothing();
+
+    // With the pointer away the row pills are hidden: not showing and out of the keyboard's
+    // reach, yet a screen reader's deliberate press still works.
+    for (const char* key : {"Ae", "Pr", "Ps", "Shared"}) {
+        QQuickItem* pill = item("clearPill", row(key));
+        const QAccessible::State state = accessible(pill)->state();
+        EXPECT_TRUE(state.invisible) << key;
+        EXPECT_FALSE(state.focusable) << key;
+        EXPECT_FALSE(state.disabled) << key;
+        EXPECT_EQ(actionNames(pill), QStringList{QAccessibleActionInterface::pressAction()}) << key;
+        accessible(pill)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        EXPECT_FALSE(pill->hasActiveFocus()) << key << ": a hidden pill takes no focus";
+    }
+    for (const char* name : {"refreshPill", "clearAll", "quitPill"}) {
+        const QAccessible::State state = accessible(item(name))->state();
+        EXPECT_FALSE(state.invisible) << name;
+        EXPECT_FALSE(state.disabled) << name;
+        EXPECT_TRUE(state.focusable) << name;
+        EXPECT_EQ(actionNames(item(name)), (QStringList{QAccessibleActionInterface::pressAction(),
+                                                        QAccessibleActionInterface::setFocusAction()}))
+            << name << ": each action once";
+    }
+    EXPECT_EQ(accessible(item("total"))->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible(item("total"))->text(QAccessible::Name), "6.00 GB cached");
+
+    gate.holdAt(CleanupPhase::clearing);
+    accessiblePress(item("clearPill", row("Ae")));
+    runUntilPhase(CleanupPhase::clearing);
+    // While it runs the other pills and "clear all" cannot be pressed, and say so.
+    EXPECT_TRUE(accessible(item("clearPill", row("Pr")))->state().disabled);
+    EXPECT_TRUE(accessible(item("clearAll"))->state().disabled);
+    accessiblePress(item("clearPill", row("Pr")));
+    EXPECT_EQ(accessible(item("total"))->text(QAccessible::Name), "6.00 GB remaining");
+    for (const char* name : {"cleanupTitle", "removedBytes", "removedFiles", "elapsed"})
+        EXPECT_EQ(accessible(item(name))->text(QAccessible::Name), text(name)) << name;
+    EXPECT_EQ(accessible(item("progressBar"))->role(), QAccessible::ProgressBar);
+    EXPECT_FALSE(item("clearResultNotice")->isVisible()) << "nothing to announce while the clear runs";
+    gate.release();
+    h.waitForClear();
+
+    EXPECT_EQ(reports, (std::vector<Report>{{3 * kGiB, "purge_app", "After Effects"}}));
+    EXPECT_TRUE(fs::exists(h.home.at(kPremiereFolder + "/25.0/preview.bin")));
+    const QString result = "Removed 3.00 GB \u00B7 2 files\nVerified 0 B remaining";
+    EXPECT_EQ(accessible(item("resultLine"))->text(QAccessible::Name), result);
+    EXPECT_EQ(accessible(item("total"))->text(QAccessible::Name), "3.00 GB cached");
+    // The end is announced: a notification shows with the result.
+    QQuickItem* notice = item("clearResultNotice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(accessible(notice)->role(), QAccessible::Notification);
+    EXPECT_EQ(accessible(notice)->text(QAccessible::Name), result);
+    // A row with nothing left offers no pill, to the pointer or to a screen reader.
+    EXPECT_EQ(text("size", row("Ae")), "0 b");
+    EXPECT_EQ(accessible(row("Ae"))->childCount(), 0);
+    EXPECT_EQ(accessible(row("Pr"))->childCount(), 1);
+}
+
+TEST_F(PanelView, TheDimmedClearAllIsReportedInsensitiveAndTakesNoPress) {
+    h.home.makeFile(kAeFolder + "/a.bin", kMiB);
+    showScanned();
+    activate();
+
+    accessiblePress(item("clearAll"));
+    h.waitForClear();
+    h.scanToCompletion();
+    ASSERT_EQ(text("amount"), "0");
+    const QAccessible::State state = accessible(item("clearAll"))->state();
+    EXPECT_TRUE(state.disabled);
+    EXPECT_FALSE(state.focusable);
+    EXPECT_FALSE(state.invisible);
+    accessiblePress(item("clearAll"));
+    item("clearAll")->forceActiveFocus();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_FALSE(h.state().isClearing);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// Also run at a scale of 2 (views_qt_focus_ring_at_scale_2) for its screenshots.
+TEST_F(PanelView, TheKeyboardMovesThroughRowsAndControlsWithAFocusRingAndPresses) {
+    makeThreeApplications();
+    showScanned();
+    hoverNothing();
+    const QImage pointerOnly = grab("17-before-the-keyboard");
+    // Given the keyboard, the panel looks the same until a key moves the focus.
+    activate();
+    EXPECT_EQ(grab("18-keyboard-no-focus-yet"), pointerOnly);
+
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), item("refreshPill"));
+    const QImage onRefresh = grab("19-focus-ring-refresh");
+    QQuickItem* refresh = item("refreshPill");
+    EXPECT_GT(pixelIn(onRefresh, refresh, -1, refresh->height() / 2).lightness(),
+              pixelIn(pointerOnly, refresh, -1, refresh->height() / 2).lightness() + 60)
+        << "a ring around the pill";
+
+    // The next stop is the first row: it lights up and offers its pill as under the pointer.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), row("Ae"));
+    EXPECT_TRUE(row("Ae")->property("isHighlighted").toBool());
+    EXPECT_FALSE(row("Ae")->property("isHovering").toBool());
+    QQuickItem* pill = item("clearPill", row("Ae"));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return item("clearPillSlot", row("Ae"))->opacity() == 1.0; }));
+    EXPECT_FALSE(accessible(pill)->state().invisible);
+    const QImage onRow = grab("20-focus-ring-row");
+    EXPECT_GT(pixelIn(onRow, row("Ae"), 3.5, row("Ae")->height() / 2).lightness(),
+              pixelIn(pointerOnly, row("Ae"), 3.5, row("Ae")->height() / 2).lightness() + 60)
+        << "a ring inside the row";
+
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), pill);
+    EXPECT_FALSE(pill->property("looksDisabled").toBool()) << "the pointer's aim does not dim it for the keyboard";
+    const QImage onPill = grab("21-focus-ring-pill");
+    EXPECT_GT(pixelIn(onPill, pill, pill->width() / 2, -1).lightness(),
+              pixelIn(onRow, pill, pill->width() / 2, -1).lightness() + 60);
+
+    // The arrows follow the same order; the row left behind hides its pill again, so that going
+    // back lands on the row first.
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(focused(), row("Pr"));
+    EXPECT_FALSE(row("Ae")->property("isHighlighted").toBool());
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(focused(), row("Ae"));
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(focused(), pill);
+
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    h.waitForClear();
+    EXPECT_EQ(reports, (std::vector<Report>{{3 * kGiB, "purge_app", "After Effects"}}));
+    EXPECT_TRUE(fs::exists(h.home.at(kPremiereFolder + "/25.0/preview.bin")));
+    EXPECT_EQ(focused(), row("Ae")) << "the pill went with the caches; the focus stays on its row";
+
+    // Tab reaches the footer through the rest of the list, which scrolls to show the focused row.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    while (focused() != item("clearAll") && focused() != item("refreshPill")) {
+        if (focused()->objectName().startsWith("row-")) {
+            const QRectF shown = focused()->mapRectToItem(item("list"), QRectF(0, 0, focused()->width(), 40));
+            EXPECT_GE(shown.top(), 0) << focused()->objectName().toStdString();
+            EXPECT_LE(shown.bottom(), item("list")->height()) << focused()->objectName().toStdString();
+        }
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(focused(), item("clearAll"));
+    hoverNothing();
+    QTest::qWait(300); // the rows' highlight fades in 0.15 seconds
+    grab("22-focus-ring-clear-all");
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), item("quitPill"));
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(quits, 1);
+
+    QSignalSpy closes(model.get(), &PanelModel::closeRequested);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(closes.size(), 1);
+    // Shown again, the panel starts with no control focused.
+    view->hide();
+    view->show();
+    activate();
+    EXPECT_EQ(focused(), view->rootObject());
 }
 
 } // namespace

@@ -10,6 +10,11 @@ import Vantora
 // The list tells the row where the pointer is, so the highlight follows the pointer also when
 // the rows move under a still one (a row above left the list). The pill then shows, but takes a
 // click only once the pointer has moved over this row: the user aimed at another row.
+//
+// The keyboard reaches the row and then its pill; while it is on either, the row lights up and
+// offers its pill as under the pointer. A screen reader finds the pill whenever the row has
+// something to clear, reported as not showing while it is hidden, and presses it wherever the
+// pointer is.
 Item {
     id: row
 
@@ -28,9 +33,15 @@ Item {
     property bool pointerMovedHere: false
 
     readonly property bool isHovering: pointerInside
-    readonly property string trailingControl: isHovering ? controlWhenHovered : controlWhenIdle
+    readonly property bool hasKeyboardFocus: activeFocus || pill.activeFocus
+    readonly property bool isHighlighted: isHovering || hasKeyboardFocus
+    readonly property string trailingControl: isHighlighted ? controlWhenHovered : controlWhenIdle
 
     signal clearClicked
+    // The keyboard moved to the row or its pill; the list brings the row into view.
+    signal keyboardFocusEntered
+
+    onHasKeyboardFocusChanged: if (hasKeyboardFocus) keyboardFocusEntered()
 
     objectName: "row-" + key
     // Whole device pixels, so that the dividers below every row fall on pixel rows too.
@@ -38,6 +49,7 @@ Item {
                                        Screen.devicePixelRatio
     implicitHeight: bodyHeight + (showsDivider ? divider.height : 0)
 
+    activeFocusOnTab: true
     Accessible.role: Accessible.ListItem
     Accessible.name: row.name + ", " + row.sizeText
 
@@ -45,9 +57,15 @@ Item {
         id: body
         width: parent.width
         height: row.bodyHeight
-        color: row.isHovering ? Theme.hoverRowBg : "transparent"
+        color: row.isHighlighted ? Theme.hoverRowBg : "transparent"
         Behavior on color {
             ColorAnimation { duration: 150; easing.type: Easing.InOutQuad }
+        }
+
+        FocusRing {
+            control: row
+            outset: -3
+            radius: 6
         }
     }
     RowLayout {
@@ -102,10 +120,16 @@ Item {
                 objectName: "clearPill"
                 anchors.centerIn: parent
                 target: row.name
-                disabled: row.clearIsDisabled || !row.pointerMovedHere
+                disabled: row.clearIsDisabled
+                pointerAimsElsewhere: row.pointerInside && !row.pointerMovedHere
+                shown: row.trailingControl === "clearPill"
                 // Never while fading in or out.
-                takesClicks: row.trailingControl === "clearPill" && parent.opacity === 1
+                takesClicks: shown && parent.opacity === 1
+                // Not there at all for a row with nothing to clear or while its caches are cleared.
+                Accessible.ignored: row.controlWhenHovered !== "clearPill"
                 onClicked: row.clearClicked()
+                // The keyboard stays on the row when the pill it was on goes.
+                onShownChanged: if (!shown && activeFocus) row.forceActiveFocus()
             }
         }
         Text {

@@ -15,7 +15,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
 
-        Text {
+        PanelText {
             objectName: "cleanupTitle"
             textFormat: Text.PlainText
             Layout.fillWidth: true
@@ -26,7 +26,7 @@ ColumnLayout {
             font.pixelSize: 11
             font.weight: Font.Medium
         }
-        Text {
+        PanelText {
             objectName: "elapsed"
             Layout.leftMargin: 4
             text: status.model.elapsedText
@@ -41,6 +41,8 @@ ColumnLayout {
         Layout.preferredHeight: 4
         visible: status.model.showsProgressBar
         radius: 2
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: Math.round(value * 100) + "%"
         color: Theme.pillBg
 
         Rectangle {
@@ -55,7 +57,7 @@ ColumnLayout {
         visible: status.model.showsProgressBar
         spacing: 8
 
-        Text {
+        PanelText {
             objectName: "removedBytes"
             text: status.model.removedBytesText
             color: Theme.textSecondary
@@ -65,21 +67,21 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 4
         }
-        Text {
+        PanelText {
             objectName: "removedFiles"
             text: status.model.removedFilesText
             color: Theme.textSecondary
             font.pixelSize: 11
         }
     }
-    Text {
+    PanelText {
         objectName: "checked"
         visible: !status.model.showsProgressBar
         text: status.model.checkedText
         color: Theme.textSecondary
         font.pixelSize: 11
     }
-    Text {
+    PanelText {
         objectName: "cleanupPath"
         textFormat: Text.PlainText
         Layout.fillWidth: true

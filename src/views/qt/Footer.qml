@@ -10,63 +10,68 @@ RowLayout {
 
     spacing: 0
 
-    Item {
+    PanelControl {
         id: clearAll
         objectName: "clearAll"
         readonly property bool disabled: footer.model.clearAllDisabled
         implicitWidth: clearAllLabel.implicitWidth + 24
         implicitHeight: clearAllLabel.implicitHeight + 12
-        opacity: disabled ? 0.5 : 1
-        Accessible.role: Accessible.Button
+        pressable: !disabled
         Accessible.name: clearAllText.text
-        Accessible.onPressAction: if (!disabled) footer.model.clearAll()
+        onClicked: footer.model.clearAll()
 
-        Rectangle {
+        Item {
             anchors.fill: parent
-            radius: height / 2
-            color: Theme.pillBg
-        }
-        Row {
-            id: clearAllLabel
-            anchors.centerIn: parent
-            spacing: 5
+            opacity: clearAll.disabled ? 0.5 : 1
 
-            Spinner {
-                objectName: "clearAllSpinner"
-                anchors.verticalCenter: parent.verticalCenter
-                width: 11
-                height: 11
-                visible: footer.model.isClearing
-                scaleFactor: 0.4
+            Rectangle {
+                anchors.fill: parent
+                radius: height / 2
+                color: Theme.pillBg
             }
-            SymbolIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 11
-                height: 11
-                visible: !footer.model.isClearing
-                source: Qt.resolvedUrl("icons/trash.svg")
-                color: Theme.textSecondary
-            }
-            Text {
-                id: clearAllText
-                objectName: "clearAllText"
-                anchors.verticalCenter: parent.verticalCenter
-                text: footer.model.clearAllText
-                color: Theme.textSecondary
-                font.pixelSize: 12
-                font.weight: Font.Medium
+            Row {
+                id: clearAllLabel
+                anchors.centerIn: parent
+                spacing: 5
+
+                Spinner {
+                    objectName: "clearAllSpinner"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 11
+                    height: 11
+                    visible: footer.model.isClearing
+                    scaleFactor: 0.4
+                }
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 11
+                    height: 11
+                    visible: !footer.model.isClearing
+                    source: Qt.resolvedUrl("icons/trash.svg")
+                    color: Theme.textSecondary
+                }
+                Text {
+                    id: clearAllText
+                    objectName: "clearAllText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: footer.model.clearAllText
+                    color: Theme.textSecondary
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                }
             }
         }
+        FocusRing {}
         MouseArea {
             anchors.fill: parent
             enabled: !clearAll.disabled
-            onClicked: footer.model.clearAll()
+            onClicked: clearAll.clicked()
         }
     }
     Item {
         Layout.fillWidth: true
     }
-    Text {
+    PanelText {
         objectName: "version"
         text: footer.model.versionText
         color: Theme.textMuted

@@ -3,8 +3,8 @@ import Vantora
 
 // What every pill shares: a capsule exactly as large as the padded label, brightening under the
 // pointer with a 0.15-second ease-in-out cross-fade; a click is a press and a release inside.
-// A disabled pill is dimmed and ignores clicks.
-Item {
+// A disabled pill is dimmed and ignores clicks, keys and a screen reader's press.
+PanelControl {
     id: pill
 
     property string text
@@ -12,6 +12,9 @@ Item {
     property real horizontalPadding: 14
     property real verticalPadding: 6
     property bool disabled: false
+    // The pointer aims at something else: the pill looks disabled and ignores the pointer's click.
+    // The keyboard and a screen reader press it deliberately, so they still can.
+    property bool pointerAimsElsewhere: false
     // False while the pill is not wholly shown: it then ignores clicks without looking disabled.
     property bool takesClicks: true
     // The refresh pill still brightens under the pointer while it is disabled.
@@ -19,19 +22,17 @@ Item {
     // Drawn before the text, 4 points apart.
     property Component indicator: null
     readonly property bool isHovering: hover.hovered
+    readonly property bool looksDisabled: disabled || pointerAimsElsewhere
 
-    signal clicked
-
-    Accessible.role: Accessible.Button
+    pressable: !disabled
     Accessible.name: text
-    Accessible.onPressAction: if (mouse.enabled) clicked()
 
     implicitWidth: label.implicitWidth + 2 * horizontalPadding
     implicitHeight: label.implicitHeight + 2 * verticalPadding
 
     Item {
         anchors.fill: parent
-        opacity: pill.disabled ? 0.5 : 1
+        opacity: pill.looksDisabled ? 0.5 : 1
 
         Rectangle {
             anchors.fill: parent
@@ -61,14 +62,14 @@ Item {
             }
         }
     }
+    FocusRing {}
     HoverHandler {
         id: hover
-        enabled: !pill.disabled || pill.tracksHoverWhenDisabled
+        enabled: !pill.looksDisabled || pill.tracksHoverWhenDisabled
     }
     MouseArea {
-        id: mouse
         anchors.fill: parent
-        enabled: !pill.disabled && pill.takesClicks
+        enabled: !pill.looksDisabled && pill.takesClicks
         onClicked: pill.clicked()
     }
 }

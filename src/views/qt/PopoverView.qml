@@ -5,17 +5,43 @@ import Vantora
 
 // The panel's one root view, of the theme's panel size: the summary header, a divider, the list of rows, a
 // flexible space, the status area and the footer. It asks for a scan each time it appears.
+//
+// Once the panel has the keyboard, Tab and the arrow keys move through the rows and controls in
+// order, and Escape asks to close it. Each showing starts with no control focused.
 PanelBackground {
     id: root
 
     required property PanelModel model
     readonly property bool isShown: Window.window !== null && Window.window.visible
 
+    function moveFocus(forward) {
+        const from = Window.activeFocusItem ?? root;
+        const next = from.nextItemInFocusChain(forward);
+        if (next) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+    }
+
     width: Theme.panelSize.width
     height: Theme.panelSize.height
+    focus: true
 
-    onIsShownChanged: if (isShown) model.refresh()
+    onIsShownChanged: {
+        if (isShown)
+            model.refresh();
+        else
+            forceActiveFocus();
+    }
     Component.onCompleted: if (isShown) model.refresh()
+    Keys.onPressed: event => {
+        switch (event.key) {
+        case Qt.Key_Escape: model.close(); break;
+        case Qt.Key_Up:
+        case Qt.Key_Left: moveFocus(false); break;
+        case Qt.Key_Down:
+        case Qt.Key_Right: moveFocus(true); break;
+        default: return;
+        }
+        event.accepted = true;
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -47,6 +73,14 @@ PanelBackground {
             contentHeight: rows.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+
+            // Scrolls as little as brings the row wholly into view.
+            function reveal(entry) {
+                if (entry.y < contentY)
+                    contentY = entry.y;
+                else if (entry.y + entry.bodyHeight > contentY + height)
+                    contentY = Math.min(entry.y + entry.bodyHeight - height, contentHeight - height);
+            }
 
             Column {
                 id: rows
@@ -91,6 +125,7 @@ PanelBackground {
                         pointerInside: rowsHover.hovered && rows.pointerY >= y && rows.pointerY < y + height
                         pointerMovedHere: pointerInside && rows.pointerMovedOverKey === key
                         onClearClicked: entry.isShared ? root.model.clearShared() : root.model.clearApp(entry.key)
+                        onKeyboardFocusEntered: list.reveal(entry)
                     }
                 }
             }
@@ -129,5 +164,15 @@ PanelBackground {
             Layout.bottomMargin: 14
             model: root.model
         }
+    }
+    // Tells a screen reader the result as a clear ends: a notification, not drawn, that shows with
+    // the result as its name until the next clear starts.
+    Item {
+        objectName: "clearResultNotice"
+        width: 1
+        height: 1
+        visible: root.model.clearResultAnnouncement !== ""
+        Accessible.role: Accessible.Notification
+        Accessible.name: root.model.clearResultAnnouncement
     }
 }

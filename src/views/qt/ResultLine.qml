@@ -2,8 +2,8 @@ import QtQuick
 import Vantora
 
 // The last clear's result, or the scan's warning; orange with the problems as its tooltip when
-// there are any. At most two lines.
-Text {
+// there are any. At most two lines. A screen reader reads the problems as its description.
+PanelText {
     id: result
 
     required property PanelModel model
@@ -16,6 +16,7 @@ Text {
     wrapMode: Text.Wrap
     maximumLineCount: 2
     elide: Text.ElideRight
+    Accessible.description: model.resultTooltip
     HoverHandler {
         id: hover
     }

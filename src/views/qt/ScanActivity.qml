@@ -11,14 +11,14 @@ ColumnLayout {
 
     spacing: 3
 
-    Text {
+    PanelText {
         objectName: "scanActivity"
         Layout.fillWidth: true
         text: activity.model.scanActivityText
         color: Theme.textSecondary
         font.pixelSize: 10
     }
-    Text {
+    PanelText {
         objectName: "scanPath"
         textFormat: Text.PlainText
         Layout.fillWidth: true

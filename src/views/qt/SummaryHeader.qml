@@ -15,7 +15,11 @@ ColumnLayout {
         spacing: 0
 
         Row {
+            objectName: "total"
             spacing: 6
+            // Read as one text, as it is seen: "149.0 MB cached".
+            Accessible.role: Accessible.StaticText
+            Accessible.name: [header.model.amountText, header.model.unitText, header.model.headerLabel].join(" ")
 
             Text {
                 id: amount

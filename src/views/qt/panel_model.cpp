@@ -31,6 +31,7 @@ PanelModel::PanelModel(std::shared_ptr<CacheManager> manager, PurgeReportFunctio
       rows_(this) {
     observerId_ = manager_->addObserver([this] {
         updateRows();
+        updateClearResultAnnouncement();
         emit changed();
     });
     updateRows();
@@ -42,6 +43,14 @@ PanelModel::~PanelModel() {
 
 void PanelModel::updateRows() {
     rows_.update(panelRows(state(), [this](const auto& items) { return manager_->isSizePending(items); }));
+}
+
+void PanelModel::updateClearResultAnnouncement() {
+    if (state().isClearing)
+        clearResultAnnouncement_.clear();
+    else if (wasClearing_)
+        clearResultAnnouncement_ = resultText();
+    wasClearing_ = state().isClearing;
 }
 
 void PanelModel::refresh() {
@@ -66,6 +75,10 @@ void PanelModel::clearAll() {
 
 void PanelModel::quit() {
     onQuit_();
+}
+
+void PanelModel::close() {
+    emit closeRequested();
 }
 
 QString PanelModel::amountText() const {

@@ -49,6 +49,9 @@ class PanelModel : public QObject {
     Q_PROPERTY(QString resultText READ resultText NOTIFY changed)
     Q_PROPERTY(QColor resultColor READ resultColor NOTIFY changed)
     Q_PROPERTY(QString resultTooltip READ resultTooltip NOTIFY changed)
+    // The result of the clear that ended last, for assistive tools to announce; empty from the
+    // start of the next clear, and before the first.
+    Q_PROPERTY(QString clearResultAnnouncement READ clearResultAnnouncement NOTIFY changed)
     // Footer.
     Q_PROPERTY(bool isClearing READ isClearing NOTIFY changed)
     Q_PROPERTY(QString clearAllText READ clearAllText NOTIFY changed)
@@ -73,6 +76,8 @@ public:
     // Clears everything listed, then reports "purge_all".
     Q_INVOKABLE void clearAll();
     Q_INVOKABLE void quit();
+    // The keyboard's Escape: the shell decides whether the panel closes.
+    Q_INVOKABLE void close();
 
     QString amountText() const;
     QString unitText() const;
@@ -95,6 +100,7 @@ public:
     QString resultText() const;
     QColor resultColor() const;
     QString resultTooltip() const;
+    QString clearResultAnnouncement() const { return clearResultAnnouncement_; }
     bool isClearing() const;
     QString clearAllText() const;
     bool clearAllDisabled() const;
@@ -102,10 +108,12 @@ public:
 
 signals:
     void changed();
+    void closeRequested();
 
 private:
     const PublishedState& state() const { return manager_->state(); }
     void updateRows();
+    void updateClearResultAnnouncement();
     void clear(const ClearTarget& target);
 
     std::shared_ptr<CacheManager> manager_;
@@ -114,6 +122,8 @@ private:
     std::function<void()> onQuit_;
     PanelRowsModel rows_;
     int observerId_ = 0;
+    bool wasClearing_ = false;
+    QString clearResultAnnouncement_;
 };
 
 } // namespace vantora

@@ -31,6 +31,9 @@ QColor Theme::strokeColor() {
 QColor Theme::successGreen() {
     return toQColor(palette::successGreen);
 }
+QColor Theme::focusRing() {
+    return toQColor(palette::focusRing);
+}
 QSizeF Theme::panelSize() {
     return {318, 380};
 }

@@ -22,6 +22,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor hoverRowBg READ hoverRowBg CONSTANT)
     Q_PROPERTY(QColor strokeColor READ strokeColor CONSTANT)
     Q_PROPERTY(QColor successGreen READ successGreen CONSTANT)
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
     Q_PROPERTY(QSizeF panelSize READ panelSize CONSTANT)
 
 public:
@@ -36,6 +37,7 @@ public:
     static QColor hoverRowBg();
     static QColor strokeColor();
     static QColor successGreen();
+    static QColor focusRing();
     // In device-independent pixels.
     static QSizeF panelSize();
 };
