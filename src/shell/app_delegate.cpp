@@ -52,7 +52,13 @@ void AppDelegate::setupPanel() {
     panel_ = tray_ != Tray::none
                  ? floatingPanelForThisDesktop(Theme::panelSize())
                  : std::make_unique<PanelWindow>(PanelWindow::Style::ordinaryWindow, Theme::panelSize());
-    environment_.loadPanelContent(*panel_, [this] { quitClicked(); });
+    environment_.loadPanelContent(
+        *panel_, [this] { quitClicked(); },
+        [this] {
+            // Escape is no click: the next click on the icon opens the panel again. An ordinary
+            // window stays open.
+            if (panel_->style() != PanelWindow::Style::ordinaryWindow) hidePanel();
+        });
     connect(panel_.get(), &PanelWindow::closedByWindowSystem, this, &AppDelegate::quitClicked);
     connect(panel_.get(), &PanelWindow::dismissed, this, [this] {
         // Focus goes elsewhere on the mouse-down of a click, also of one on the tray icon.

@@ -27,7 +27,9 @@ class StatusNotifierItem;
 // What the tray application takes from outside.
 struct ShellEnvironment {
     // Fills the panel window with its view, once per window; `onQuit` ends the application.
-    std::function<void(PanelWindow& panel, std::function<void()> onQuit)> loadPanelContent;
+    // `onClose` closes the panel (the keyboard's Escape).
+    std::function<void(PanelWindow& panel, std::function<void()> onQuit, std::function<void()> onClose)>
+        loadPanelContent;
     // The configured update feed address, read at each check.
     std::function<std::optional<std::string>()> updateFeedAddress;
     // Where StatusNotifierItem trays are found.

@@ -70,14 +70,13 @@ int runTrayApplication(int argc, char** argv) {
     const std::shared_ptr<CacheManager> manager = CacheManager::createForCurrentUser(mainQueue);
 
     ShellEnvironment environment;
-    environment.loadPanelContent = [&manager, &reporter](PanelWindow& panel, std::function<void()> onQuit) {
+    environment.loadPanelContent = [&manager, &reporter](PanelWindow& panel, std::function<void()> onQuit,
+                                                         std::function<void()> onClose) {
         auto report = [&reporter](std::uint64_t bytes, std::string_view action, const std::string& appName) {
             reporter.reportPurge(bytes, action, appName);
         };
         auto* model = new PanelModel(manager, std::move(report), std::move(onQuit), &panel);
-        // Escape closes the floating panel as turning to something else does; an ordinary window stays.
-        if (panel.style() != PanelWindow::Style::ordinaryWindow)
-            QObject::connect(model, &PanelModel::closeRequested, &panel, &PanelWindow::dismissed);
+        QObject::connect(model, &PanelModel::closeRequested, &panel, std::move(onClose));
         panel.view().setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
         panel.view().setSource(kPopoverView);
     };

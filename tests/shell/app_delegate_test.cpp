@@ -24,9 +24,11 @@ protected:
         const std::string qml =
             harness.home.writeFile("Panel.qml", "import QtQuick\nRectangle { color: \"steelblue\" }\n");
         ShellEnvironment environment;
-        environment.loadPanelContent = [this, qml](PanelWindow& panel, std::function<void()> onQuit) {
+        environment.loadPanelContent = [this, qml](PanelWindow& panel, std::function<void()> onQuit,
+                                                   std::function<void()> onClose) {
             panel.view().setSource(QUrl::fromLocalFile(QString::fromStdString(qml)));
             quitPanel = std::move(onQuit);
+            closePanel = std::move(onClose);
         };
         environment.updateFeedAddress = [] { return std::nullopt; };
         environment.hasXEmbedTray = [this, hasTray] { return hasTray || xembedTrayAppeared; };
@@ -52,6 +54,7 @@ protected:
 
     testing::ManagerHarness harness;
     std::function<void()> quitPanel;
+    std::function<void()> closePanel;
     std::string launchOutput;
     bool xembedTrayAppeared = false;
 };
@@ -114,6 +117,24 @@ TEST_F(AppDelegateTest, APanelDismissedByTheWindowSystemHidesAndStopsRefreshing)
     emit delegate->panel()->dismissed();
     EXPECT_FALSE(delegate->panel()->isShown());
     EXPECT_FALSE(harness.manager->isRefreshing());
+}
+
+TEST_F(AppDelegateTest, ThePanelsCloseHidesItAndTheNextClickOnTheIconOpensItAgain) {
+    const auto delegate = launch(true);
+    const PanelAnchor click = PanelAnchor::clickedAt({640, 20});
+    delegate->openPanel(click);
+    ASSERT_TRUE(closePanel);
+    closePanel();
+    EXPECT_FALSE(delegate->panel()->isShown());
+    EXPECT_FALSE(harness.manager->isRefreshing());
+    delegate->togglePanel(click);
+    EXPECT_TRUE(delegate->panel()->isShown()) << "Escape was no click on the icon";
+    harness.manager->stopRefreshing();
+
+    const auto windowed = launch(false);
+    closePanel();
+    EXPECT_TRUE(windowed->panel()->isShown()) << "an ordinary window stays open";
+    harness.manager->stopRefreshing();
 }
 
 TEST_F(AppDelegateTest, WithoutATrayThePanelIsAWindowThatQuitsWhenClosed) {
