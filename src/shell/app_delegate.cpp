@@ -140,10 +140,24 @@ TrayMenu AppDelegate::contextMenu() {
 }
 
 void AppDelegate::statusItemClicked(std::optional<PanelAnchor> clicked) {
+    // The mouse-down of a click on the icon, when it was one, is handled before its activation.
+    if (eventMonitor_) eventMonitor_->catchUp();
+    const HidingClick::Clock::time_point now = HidingClick::Clock::now();
     const std::optional<QPointF> where = clicked ? std::optional(clicked->icon.center()) : std::nullopt;
     // The mouse-down of this very click hid the panel already; it was meant to close it.
-    if (!panel_->isShown() && hidingClick_.endsWith(HidingClick::Clock::now(), where)) return;
-    togglePanel(anchorForClick(clicked));
+    if (!panel_->isShown() && hidingClick_.endsWith(now, where)) return;
+    togglePanel(anchorForClick(clicked), keyboardForActivation(now));
+}
+
+PanelWindow::Keyboard AppDelegate::keyboardForActivation(HidingClick::Clock::time_point when) const {
+    // Trays activate an icon on a click's release, or once the time for a double click has
+    // passed, so a click's activation comes within this span of its mouse-down.
+    constexpr std::chrono::milliseconds kClickSpan{1500};
+    // An activation without a mouse-down came from the keyboard (a tray that lets one move
+    // through its icons) or from an assistive tool: the panel takes the keyboard, so that Tab
+    // works at once. Where mouse-downs cannot be watched, it is taken for a click.
+    const bool byPointer = !eventMonitor_ || (lastMouseDown_ && when - *lastMouseDown_ < kClickSpan);
+    return byPointer ? PanelWindow::Keyboard::leave : PanelWindow::Keyboard::take;
 }
 
 PanelAnchor AppDelegate::anchorForClick(std::optional<PanelAnchor> clicked) const {
@@ -166,14 +180,14 @@ PanelAnchor AppDelegate::anchorForClick(std::optional<PanelAnchor> clicked) cons
     return PanelAnchor::iconFrame(iconSpanAt(point, edge, bar, screen->geometry()));
 }
 
-void AppDelegate::togglePanel(const PanelAnchor& anchor) {
+void AppDelegate::togglePanel(const PanelAnchor& anchor, PanelWindow::Keyboard keyboard) {
     if (panel_->isShown())
         hidePanel();
     else
-        openPanel(anchor);
+        openPanel(anchor, keyboard);
 }
 
-void AppDelegate::openPanel(const PanelAnchor& anchor) {
+void AppDelegate::openPanel(const PanelAnchor& anchor, PanelWindow::Keyboard keyboard) {
     if (!statusItem_) return;
     std::vector<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -182,7 +196,7 @@ void AppDelegate::openPanel(const PanelAnchor& anchor) {
     const QScreen* screen = QGuiApplication::screenAt(anchor.icon.center().toPoint());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const std::optional<QRectF> trayBar = topLevelWindowAt(anchor.icon.center(), *screen);
-    panel_->showAt(panelFrame(anchor, trayBar, screens, Theme::panelSize()).topLeft());
+    panel_->showAt(panelFrame(anchor, trayBar, screens, Theme::panelSize()).topLeft(), keyboard);
     cacheManager_->startRefreshing();
 }
 
@@ -192,6 +206,7 @@ void AppDelegate::hidePanel() {
 }
 
 void AppDelegate::handleMouseDown(QPointF point) {
+    lastMouseDown_ = HidingClick::Clock::now();
     // A click on one of our own windows (the tray icon, the panel, the menu, a dialog) went to
     // this application, not to another one.
     if (QGuiApplication::topLevelAt(point.toPoint())) return;

@@ -51,9 +51,9 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
-    // Shows the panel next to `anchor`, the tray icon just clicked, or hides the shown one.
-    void togglePanel(const PanelAnchor& anchor);
-    void openPanel(const PanelAnchor& anchor);
+    // Shows the panel next to `anchor`, the tray icon just activated, or hides the shown one.
+    void togglePanel(const PanelAnchor& anchor, PanelWindow::Keyboard keyboard);
+    void openPanel(const PanelAnchor& anchor, PanelWindow::Keyboard keyboard);
     void hidePanel();
     // A mouse-down somewhere on the screen, at `point`: hides the shown panel when it landed
     // outside it, in another application.
@@ -76,6 +76,8 @@ private:
     void statusItemClicked(std::optional<PanelAnchor> clicked);
     // The anchor for a click on the tray icon, from what the tray told of it.
     PanelAnchor anchorForClick(std::optional<PanelAnchor> clicked) const;
+    // Whether the panel takes the keyboard as an activation of the tray icon at `when` opens it.
+    PanelWindow::Keyboard keyboardForActivation(HidingClick::Clock::time_point when) const;
     TrayMenu contextMenu();
     void showWithoutTray();
     void moveIntoTray();
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<MouseDownMonitor> eventMonitor_;
     std::unique_ptr<TrayArrival> trayArrival_;
     HidingClick hidingClick_;
+    std::optional<HidingClick::Clock::time_point> lastMouseDown_;
     QTimer retint_;
     QColor notifierTint_;
     std::shared_ptr<CacheManager> cacheManager_;

@@ -56,6 +56,12 @@ MouseDownMonitor::~MouseDownMonitor() {
     XCloseDisplay(display_);
 }
 
+void MouseDownMonitor::catchUp() {
+    // The round trip's answer comes after every event the server sent before it.
+    XSync(display_, False);
+    readEvents();
+}
+
 void MouseDownMonitor::readEvents() {
     // Xlib may already have queued events while answering a request, so drain its queue too.
     while (XPending(display_) > 0) {

@@ -20,6 +20,10 @@ public:
     static std::unique_ptr<MouseDownMonitor> install(std::function<void()> onMouseDown);
     ~MouseDownMonitor() override;
 
+    // Reports the mouse-downs the X server has seen up to now, before their turn in the event
+    // loop: what comes over another connection (a tray host's call on D-Bus) may overtake them.
+    void catchUp();
+
 private:
     MouseDownMonitor(_XDisplay* display, int inputOpcode, std::function<void()> onMouseDown);
     void readEvents();

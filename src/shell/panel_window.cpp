@@ -65,7 +65,7 @@ PanelWindow::PanelWindow(Style style, QSizeF size, std::unique_ptr<WaylandConnec
 
 PanelWindow::~PanelWindow() = default;
 
-void PanelWindow::showAt(QPointF origin) {
+void PanelWindow::showAt(QPointF origin, Keyboard keyboard) {
     view_->setPosition(origin.toPoint());
     if (layerSurface_) {
         const QScreen* screen = QGuiApplication::screenAt(view_->geometry().center());
@@ -73,12 +73,12 @@ void PanelWindow::showAt(QPointF origin) {
         layerSurface_->show(view_->position() - screenCorner);
         return;
     }
-    // Opened by a click on the tray icon: the application in front keeps the keyboard.
-    if (style_ == Style::floating) view_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    if (style_ == Style::floating) view_->setFlag(Qt::WindowDoesNotAcceptFocus, keyboard == Keyboard::leave);
     applyFloatingPanelHints(*view_);
     maskCornersWithoutCompositor();
     view_->show();
     if (style_ == Style::focusedFloating && !takeInputFocus(*view_)) view_->requestActivate();
+    if (style_ == Style::floating && keyboard == Keyboard::take) view_->requestActivate();
 }
 
 void PanelWindow::show() {

@@ -43,8 +43,13 @@ public:
     const QQuickView& view() const { return *view_; }
     bool isInLayerSurface() const { return layerSurface_ != nullptr; }
 
+    // Whether a floating panel takes the keyboard as it opens. Opened by a click it leaves it
+    // with the application in front; opened from the keyboard it takes it, so that Tab works at
+    // once. The other styles are unaffected.
+    enum class Keyboard { leave, take };
+
     // Floating styles: shows the panel with its top-left corner at `origin`, screen coordinates.
-    void showAt(QPointF origin);
+    void showAt(QPointF origin, Keyboard keyboard);
     // Shows the ordinary window.
     void show();
     void hide();

@@ -9,9 +9,14 @@ hidden with the pointer away, are reported as not showing and not focusable; pre
 Photoshop" through its accessible action, the pointer parked away from the panel, clears
 Photoshop's caches alone and is announced; the header's total and the result line read as text.
 Then with the keyboard, as xdotool types: a click inside the panel gives it the keyboard, Tab
-reaches "clear After Effects", Return clears those caches alone, Escape closes the panel. Last,
+reaches "clear After Effects", Return clears those caches alone, Escape closes the panel. Then
 "clear all" pressed through its accessible action empties the rest, after which it is reported
-insensitive.
+insensitive. Before the panel first opens, the tray icon's menu shows on the accessibility bus
+with its items named, and the arrow keys move through them.
+
+Last, with a StatusNotifierItem host played on the session bus: an activation of the item that
+no mouse button started (a tray's keyboard, an assistive tool) gives the panel the keyboard, so
+that Tab reaches a control at once; one that follows a click leaves the keyboard where it was.
 
 Usage: accessibility_end_to_end.py VANTORA_BINARY OUTPUT_FOLDER
 Needs the distribution's Python, which has pyatspi (python3-pyatspi).
@@ -26,6 +31,13 @@ from tray_session import (REST_POINTER, Failure, folder_contents, main, make_thr
 
 TOOLS = ["Xvfb", "trayer", "dbus-daemon", "xdotool", "xwininfo", "import", "convert"]
 UNTOUCHED = ["25.0", "25.0/cache.bin"]
+TRAY_MENU = [("menu item", "Check for Updates..."), ("separator", ""), ("menu item", "Quit")]
+# What the host needs of the watcher's interface: the items register with it.
+WATCHER_INTERFACE = """<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  </interface>
+</node>"""
 
 
 class Accessibility:
@@ -106,6 +118,53 @@ class Accessibility:
                 return name
         return None
 
+    def is_showing(self, node):
+        """Whether `node` is on screen; a node gone meanwhile is not."""
+        try:
+            return self.has(node, self.pyatspi.STATE_SHOWING)
+        except self.GError:
+            return False
+
+    def shown_since_cleared(self, role):
+        """The last node of `role` reported as newly showing since the events were cleared."""
+        self.pump()
+        shown = [event.source for event in self.events if event.type == "object:state-changed:showing"
+                 and event.detail1 == 1 and event.source is not None and event.source.getRoleName() == role]
+        return shown[-1] if shown else None
+
+    def focused_since_cleared(self):
+        """The name of the last node reported as taking the focus since the events were cleared."""
+        self.pump()
+        focused = [event.source.name for event in self.events if event.type == "object:state-changed:focused"
+                   and event.detail1 == 1 and event.source is not None]
+        return focused[-1] if focused else None
+
+
+class StatusNotifierHost:
+    """A tray host that shows StatusNotifierItems, played on the session bus at `address`: it
+    owns the watcher's name, takes the items' registrations (answered as `a11y` pumps the main
+    context) and activates an item as a host does on a click or a key."""
+
+    def __init__(self, address):
+        from gi.repository import Gio, GLib
+        self.GLib = GLib
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        self.bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+        self.items = []
+        interface = Gio.DBusNodeInfo.new_for_xml(WATCHER_INTERFACE).interfaces[0]
+        self.bus.register_object("/StatusNotifierWatcher", interface, self._called, None, None)
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                           GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)), None, 0, 5000, None)
+
+    def _called(self, connection, sender, path, interface, method, parameters, invocation):
+        self.items.append(parameters.unpack()[0])
+        invocation.return_value(None)
+
+    def activate(self, service):
+        """Activate(0, 0): the point of a host that has none to tell."""
+        self.bus.call_sync(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                           self.GLib.Variant("(ii)", (0, 0)), None, 0, 5000, None)
+
 
 def connect_to_bus(session, address):
     """pyatspi, talking to the bus the program uses. Imported only now: it reads the bus address
@@ -143,6 +202,22 @@ def check_controls(a11y, states):
             raise Failure(f"the hidden pill {name!r} is reported as showing or focusable")
         if not a11y.has(button, states.STATE_SENSITIVE):
             raise Failure(f"{name!r} is reported insensitive while it can be pressed")
+
+
+def check_the_tray_menu(session, a11y, icon):
+    """A right click on the tray icon opens its menu, on the accessibility bus as a popup menu of
+    named items; Down moves the keyboard through them and Escape closes it."""
+    a11y.events.clear()
+    session.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2, button=3)
+    menu = wait_for("the tray menu to show on the accessibility bus", lambda: a11y.shown_since_cleared("popup menu"))
+    items = [(item.getRoleName(), item.name) for item in menu]
+    if items != TRAY_MENU:
+        raise Failure(f"the tray menu holds {items}, not {TRAY_MENU}")
+    for name in ("Check for Updates...", "Quit"):
+        session.run("xdotool", "key", "Down")
+        wait_for(f"Down to move the focus to {name!r}", lambda: a11y.focused_since_cleared() == name)
+    session.run("xdotool", "key", "Escape")
+    wait_for("Escape to close the tray menu", lambda: not a11y.is_showing(menu))
 
 
 def clear_through_the_accessible_action(session, a11y, states, folders):
@@ -220,6 +295,40 @@ def clear_all_then_insensitive(session, a11y, states, icon, folders):
     settled_screenshot(session, "a11y-nothing-left.png")
 
 
+def open_from_the_keyboard(session, a11y, address, home, environment):
+    """An activation of the StatusNotifierItem that no mouse button started gives the panel the
+    keyboard: it holds the X input focus, and Tab moves the focus to one of its controls; Escape
+    closes it. An activation right after a mouse-down leaves the keyboard where it was."""
+    host = StatusNotifierHost(address)
+    session.start_vantora(home, env_overrides=environment, embedded_icon=False)
+    item = wait_for("the item to register with the watcher", lambda: a11y.pump() or host.items[-1:])[0]
+    session.run(*REST_POINTER)
+
+    host.activate(item)
+    panel = wait_for("the panel to open", session.shown_panel)
+    wait_for("the panel to hold the keyboard", lambda: keyboard_window(session) == panel["id"])
+    session.run("xdotool", "key", "Tab")
+    focused = wait_for("Tab to move the focus to a control of the panel", a11y.focused_button)
+    print(f"opened without a click, the panel has the keyboard; Tab focused {focused!r}")
+    session.run("xdotool", "key", "Escape")
+    wait_for("Escape to close the panel", lambda: not session.shown_panel())
+
+    before = keyboard_window(session)
+    session.click(640, 500)  # on the empty screen
+    host.activate(item)
+    panel = wait_for("the panel to open", session.shown_panel)
+    time.sleep(0.5)
+    if keyboard_window(session) == panel["id"]:
+        raise Failure("the panel opened by a click took the keyboard")
+    print(f"opened by a click, the keyboard stayed with window {before}")
+    stop_vantora(session)
+
+
+def keyboard_window(session):
+    """The X window that has the input focus."""
+    return session.run("xdotool", "getwindowfocus", check=False).strip()
+
+
 def screen_reader_and_keyboard(session):
     session.start_tray_host()
     address = session.start_session_bus()
@@ -227,9 +336,10 @@ def screen_reader_and_keyboard(session):
     # to as it connects, and sends only those.
     a11y = connect_to_bus(session, address)
     folders = make_three_application_home(session.work / "home")
-    icon = session.start_vantora(session.work / "home", env_overrides={"DBUS_SESSION_BUS_ADDRESS": address,
-                                                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    environment = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    icon = session.start_vantora(session.work / "home", env_overrides=environment)
     states = a11y.pyatspi
+    check_the_tray_menu(session, a11y, icon)
     panel = open_panel(session, icon)
     session.run(*REST_POINTER)
     a11y.find("push button", "refresh")  # the first scan is done
@@ -238,6 +348,7 @@ def screen_reader_and_keyboard(session):
     clear_with_the_keyboard(session, a11y, states, panel, folders)
     clear_all_then_insensitive(session, a11y, states, icon, folders)
     stop_vantora(session)
+    open_from_the_keyboard(session, a11y, address, session.work / "home", environment)
 
 
 if __name__ == "__main__":

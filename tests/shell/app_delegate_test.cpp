@@ -84,11 +84,11 @@ TEST_F(AppDelegateTest, ClicksOnTheTrayIconShowAndHideThePanelAndItsRefresh) {
     const auto delegate = launch(true);
     const PanelAnchor click = PanelAnchor::clickedAt({640, 20});
     for (int round = 0; round < 2; ++round) {
-        delegate->togglePanel(click);
+        delegate->togglePanel(click, PanelWindow::Keyboard::leave);
         EXPECT_TRUE(delegate->panel()->isShown());
         EXPECT_EQ(delegate->panel()->frame().topLeft().toPoint(), QPoint(481, 24));
         EXPECT_TRUE(harness.manager->isRefreshing());
-        delegate->togglePanel(click);
+        delegate->togglePanel(click, PanelWindow::Keyboard::leave);
         EXPECT_FALSE(delegate->panel()->isShown());
         EXPECT_FALSE(harness.manager->isRefreshing());
     }
@@ -96,7 +96,7 @@ TEST_F(AppDelegateTest, ClicksOnTheTrayIconShowAndHideThePanelAndItsRefresh) {
 
 TEST_F(AppDelegateTest, AMouseDownOutsideTheShownPanelHidesIt) {
     const auto delegate = launch(true);
-    delegate->openPanel(PanelAnchor::clickedAt({640, 20}));
+    delegate->openPanel(PanelAnchor::clickedAt({640, 20}), PanelWindow::Keyboard::leave);
     const QRect frame = delegate->panel()->frame().toRect();
 
     delegate->handleMouseDown(frame.center());
@@ -112,7 +112,7 @@ TEST_F(AppDelegateTest, AMouseDownOutsideTheShownPanelHidesIt) {
 
 TEST_F(AppDelegateTest, APanelDismissedByTheWindowSystemHidesAndStopsRefreshing) {
     const auto delegate = launch(true);
-    delegate->openPanel(PanelAnchor::clickedAt({640, 20}));
+    delegate->openPanel(PanelAnchor::clickedAt({640, 20}), PanelWindow::Keyboard::leave);
     ASSERT_TRUE(harness.manager->isRefreshing());
     emit delegate->panel()->dismissed();
     EXPECT_FALSE(delegate->panel()->isShown());
@@ -122,12 +122,12 @@ TEST_F(AppDelegateTest, APanelDismissedByTheWindowSystemHidesAndStopsRefreshing)
 TEST_F(AppDelegateTest, ThePanelsCloseHidesItAndTheNextClickOnTheIconOpensItAgain) {
     const auto delegate = launch(true);
     const PanelAnchor click = PanelAnchor::clickedAt({640, 20});
-    delegate->openPanel(click);
+    delegate->openPanel(click, PanelWindow::Keyboard::leave);
     ASSERT_TRUE(closePanel);
     closePanel();
     EXPECT_FALSE(delegate->panel()->isShown());
     EXPECT_FALSE(harness.manager->isRefreshing());
-    delegate->togglePanel(click);
+    delegate->togglePanel(click, PanelWindow::Keyboard::leave);
     EXPECT_TRUE(delegate->panel()->isShown()) << "Escape was no click on the icon";
     harness.manager->stopRefreshing();
 

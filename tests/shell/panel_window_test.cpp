@@ -23,7 +23,7 @@ TEST(PanelWindow, AFocusedPanelIsDismissedWhenAnotherWindowTakesFocusWhileItIsSh
     PanelWindow panel(PanelWindow::Style::focusedFloating, kPanelSize);
     EXPECT_FALSE(panel.view().flags() & Qt::WindowDoesNotAcceptFocus);
     QSignalSpy dismissed(&panel, &PanelWindow::dismissed);
-    panel.showAt({100, 50});
+    panel.showAt({100, 50}, PanelWindow::Keyboard::leave);
     EXPECT_EQ(panel.frame(), QRectF(100, 50, 318, 380));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view())) << "shown, the panel takes focus";
 
@@ -33,7 +33,7 @@ TEST(PanelWindow, AFocusedPanelIsDismissedWhenAnotherWindowTakesFocusWhileItIsSh
 
     // Hidden, it has nothing to dismiss.
     panel.hide();
-    panel.showAt({100, 50});
+    panel.showAt({100, 50}, PanelWindow::Keyboard::leave);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view()));
     panel.hide();
     activate(elsewhere);
@@ -44,11 +44,24 @@ TEST(PanelWindow, AFloatingPanelTakesNoFocusAndStaysWhenFocusMoves) {
     PanelWindow panel(PanelWindow::Style::floating, kPanelSize);
     EXPECT_TRUE(panel.view().flags() & Qt::WindowDoesNotAcceptFocus);
     QSignalSpy dismissed(&panel, &PanelWindow::dismissed);
-    panel.showAt({100, 50});
+    panel.showAt({100, 50}, PanelWindow::Keyboard::leave);
     QWindow elsewhere;
     activate(elsewhere);
     EXPECT_TRUE(panel.isShown());
     EXPECT_EQ(dismissed.count(), 0);
+}
+
+TEST(PanelWindow, AFloatingPanelOpenedFromTheKeyboardTakesItAndOpenedByAClickAgainDoesNot) {
+    PanelWindow panel(PanelWindow::Style::floating, kPanelSize);
+    panel.showAt({100, 50}, PanelWindow::Keyboard::take);
+    EXPECT_FALSE(panel.view().flags() & Qt::WindowDoesNotAcceptFocus);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view()));
+
+    // Whether the window system then leaves the keyboard where it was shows on a real display
+    // only (tests/shell/accessibility_end_to_end.py); here, that the window asks it to.
+    panel.hide();
+    panel.showAt({100, 50}, PanelWindow::Keyboard::leave);
+    EXPECT_TRUE(panel.view().flags() & Qt::WindowDoesNotAcceptFocus);
 }
 
 TEST(DisplayPlatform, RunsOnXWaylandInAWaylandSessionThatOffersIt) {

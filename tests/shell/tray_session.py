@@ -147,8 +147,10 @@ class Session:
                                             stderr=subprocess.DEVNULL),
             "dbus-daemon's address")
 
-    def start_vantora(self, home, scale=1, env_overrides=None):
-        """Starts the program on `home`; `env_overrides` adds to or overrides its environment."""
+    def start_vantora(self, home, scale=1, env_overrides=None, embedded_icon=True):
+        """Starts the program on `home`; `env_overrides` adds to or overrides its environment.
+        Returns its icon in the X11 tray; with `embedded_icon` false (a StatusNotifierItem host
+        on the bus) returns once it has launched."""
         # No session bus by default: Qt then uses the X11 tray that trayer hosts rather than look
         # for a D-Bus one.
         env = dict(self.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), QT_QPA_PLATFORM="xcb",
@@ -162,6 +164,8 @@ class Session:
         self.vantora = self.processes.start([str(self.binary)], env=env, stdout=subprocess.DEVNULL,
                                             stderr=self.stderr_file)
         wait_for('"[Vantora] App launched"', lambda: "[Vantora] App launched" in self.stderr())
+        if not embedded_icon:
+            return None
 
         def icon():
             for window in self.vantora_windows():
