@@ -69,7 +69,7 @@ class Accessibility:
         found = [root]
         try:
             children = list(root)
-        except self.GError:
+        except (self.GError, ValueError):  # pyatspi counts the children of a node gone as -1
             return found
         for child in children:
             if child is not None:
