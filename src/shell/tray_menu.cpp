@@ -7,6 +7,8 @@ namespace vantora {
 
 void popUpTrayMenu(const TrayMenu& menu, QPoint where) {
     QMenu popUp;
+    // What screen readers call the menu as it opens.
+    popUp.setAccessibleName(QStringLiteral("Vantora"));
     for (const TrayMenuEntry& entry : menu) {
         if (entry.isSeparator()) {
             popUp.addSeparator();

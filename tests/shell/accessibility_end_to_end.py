@@ -12,7 +12,7 @@ Then with the keyboard, as xdotool types: a click inside the panel gives it the 
 reaches "clear After Effects", Return clears those caches alone, Escape closes the panel. Then
 "clear all" pressed through its accessible action empties the rest, after which it is reported
 insensitive. Before the panel first opens, the tray icon's menu shows on the accessibility bus
-with its items named, and the arrow keys move through them.
+named Vantora, with its items named, and the arrow keys move through them.
 
 Last, with a StatusNotifierItem host played on the session bus: an activation of the item that
 no mouse button started (a tray's keyboard, an assistive tool) gives the panel the keyboard, so
@@ -205,11 +205,13 @@ def check_controls(a11y, states):
 
 
 def check_the_tray_menu(session, a11y, icon):
-    """A right click on the tray icon opens its menu, on the accessibility bus as a popup menu of
-    named items; Down moves the keyboard through them and Escape closes it."""
+    """A right click on the tray icon opens its menu, on the accessibility bus as a popup menu named
+    Vantora with named items; Down moves the keyboard through them and Escape closes it."""
     a11y.events.clear()
     session.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2, button=3)
     menu = wait_for("the tray menu to show on the accessibility bus", lambda: a11y.shown_since_cleared("popup menu"))
+    if menu.name != "Vantora":
+        raise Failure(f"the tray menu is named {menu.name!r}, not 'Vantora'")
     items = [(item.getRoleName(), item.name) for item in menu]
     if items != TRAY_MENU:
         raise Failure(f"the tray menu holds {items}, not {TRAY_MENU}")
