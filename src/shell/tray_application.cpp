@@ -56,6 +56,10 @@ int runTrayApplication(int argc, char** argv) {
     // without an OpenGL stack (a software GL driver alone holds some 80 MB), so before any window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     choosePreferredQtPlatform();
+    // The panel brings its own colours and font, so the desktop's platform theme would style only
+    // the menu and the update dialog; on GTK-based desktops (GNOME, XFCE) Qt's theme plugin for
+    // them loads all of GTK, some 14 MB. A theme the user names in QT_QPA_PLATFORMTHEME still loads.
+    QGuiApplication::setDesktopSettingsAware(false);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));

@@ -30,6 +30,22 @@ CHECKS = [
 ]
 
 
+# Libraries a panel drawn in software has no use for, each some ten megabytes or more: GTK (which
+# a GTK platform theme of Qt's loads) and the OpenGL stack.
+HEAVY_LIBRARIES = ("libgtk-3.so", "libLLVM", "_dri.so", "libgallium")
+
+
+def heavy_libraries(pid):
+    """The names of the heavy libraries process `pid` has mapped."""
+    names = set()
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if any(part in path for part in HEAVY_LIBRARIES):
+                names.add(path.rsplit("/", 1)[-1])
+    return sorted(names)
+
+
 class Results:
     def __init__(self):
         self.outcomes = {name: (NOT_RUN, "") for name in CHECKS}
@@ -308,6 +324,9 @@ class TrayRun:
             raise Failure(f"vantora ended with status {self.vantora.returncode}")
         megabytes = resident_megabytes(self.vantora.pid)
         detail = f"{megabytes:.0f} MB resident after the panel was shown"
+        heavy = heavy_libraries(self.vantora.pid)
+        if heavy:
+            detail += f"; loaded: {', '.join(heavy)}"
         if megabytes > MEMORY_LIMIT_MB:
             raise Failure(detail)
         return detail
