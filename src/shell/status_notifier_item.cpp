@@ -97,7 +97,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QIcon icon, TrayMenu
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    // Hosts drop the icon when its name goes.
+    // Hosts drop the icon when the connection goes, which ends with the application.
     bus_.unregisterService(serviceName_);
     bus_.unregisterObject(kMenuPath);
     bus_.unregisterObject(kItemPath);
@@ -131,7 +131,10 @@ void StatusNotifierItem::registerWithWatcher() {
     const QDBusMessage call =
         QDBusMessage::createMethodCall(kStatusNotifierWatcherService, kStatusNotifierWatcherPath,
                                        kStatusNotifierWatcherService, QStringLiteral("RegisterStatusNotifierItem"))
-        << serviceName_;
+        // By object path, which the watcher pairs with this connection's unique name. Given the
+        // well-known name, GNOME's AppIndicator extension races its own watch of that name
+        // against reading the item, and now and then drops the icon.
+        << kItemPath;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<> reply = *finished;

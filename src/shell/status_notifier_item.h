@@ -32,7 +32,7 @@ public:
     QString toolTip() const override;
     void setIcon(QIcon icon);
 
-    // The bus name the item is registered under.
+    // The well-known bus name the item owns, as the protocol asks of items.
     QString serviceName() const { return serviceName_; }
 
     // What the item's D-Bus object does for the host.

@@ -11,9 +11,10 @@ def registered_items(session):
                          "--method", "org.freedesktop.DBus.Properties.Get", WATCHER[0],
                          "RegisteredStatusNotifierItems", check=False)
     items = []
+    # "name", "name/path", or GNOME's "name@/path" for an item registered by its path.
     for entry in re.findall(r"'([^']+)'", answer):
         service, _, path = entry.partition("/")
-        items.append((service, "/" + path if path else "/StatusNotifierItem"))
+        items.append((service.removesuffix("@"), "/" + path if path else "/StatusNotifierItem"))
     return items
 
 

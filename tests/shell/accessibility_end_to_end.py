@@ -157,7 +157,9 @@ class StatusNotifierHost:
                            GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)), None, 0, 5000, None)
 
     def _called(self, connection, sender, path, interface, method, parameters, invocation):
-        self.items.append(parameters.unpack()[0])
+        # An item registers by its bus name, or by its object path on the caller's connection.
+        service = parameters.unpack()[0]
+        self.items.append(sender if service.startswith("/") else service)
         invocation.return_value(None)
 
     def activate(self, service):

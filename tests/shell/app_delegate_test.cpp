@@ -193,7 +193,7 @@ TEST_F(AppDelegateOnStatusNotifierTrayTest, ThePanelOpensNextToTheClickedPointAn
     testing::FakeStatusNotifierWatcher watcher(bus.host());
     const auto delegate = launch(false, bus.application());
     ASSERT_TRUE(testing::processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }));
-    EXPECT_EQ(watcher.registeredItems(), QStringList{item(*delegate).serviceName()});
+    EXPECT_EQ(watcher.registeredItems(), QStringList{bus.application().baseService() + "/StatusNotifierItem"});
     EXPECT_EQ(delegate->panel()->style(), PanelWindow::Style::floating);
 
     const QRectF screen = QGuiApplication::primaryScreen()->geometry();

@@ -56,8 +56,8 @@ FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
     bus_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
 }
 
-void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& service) {
-    items_.append(service);
+void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& serviceOrPath) {
+    items_.append(serviceOrPath.startsWith('/') ? message().service() + serviceOrPath : serviceOrPath);
 }
 
 } // namespace vantora::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
 #include <QProcess>
@@ -34,8 +35,9 @@ private:
 };
 
 // A tray host's org.kde.StatusNotifierWatcher, on the host's connection while it lives:
-// records the items registered with it.
-class FakeStatusNotifierWatcher : public QObject {
+// records the items registered with it, as the caller's bus name and the item's object path
+// (":1.5/StatusNotifierItem") for an item registered by its path.
+class FakeStatusNotifierWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
@@ -51,7 +53,7 @@ public:
     QStringList registeredItems() const { return items_; }
 
 public slots:
-    void RegisterStatusNotifierItem(const QString& service);
+    void RegisterStatusNotifierItem(const QString& serviceOrPath);
 
 private:
     QDBusConnection bus_;

@@ -63,14 +63,16 @@ TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndAgainWhenTheWatcherRest
     auto watcher = std::make_unique<FakeStatusNotifierWatcher>(bus.host());
     const auto item = makeItem();
     EXPECT_TRUE(item->serviceName().startsWith("org.kde.StatusNotifierItem-")) << item->serviceName().toStdString();
+    // By its path on the application's connection, which is where hosts read it.
+    const QStringList registered{bus.application().baseService() + "/StatusNotifierItem"};
     ASSERT_TRUE(testing::processEventsUntil([&] { return !watcher->registeredItems().isEmpty(); }));
-    EXPECT_EQ(watcher->registeredItems(), QStringList{item->serviceName()});
+    EXPECT_EQ(watcher->registeredItems(), registered);
 
     watcher.reset();
     watcher = std::make_unique<FakeStatusNotifierWatcher>(bus.host());
     EXPECT_TRUE(testing::processEventsUntil([&] { return !watcher->registeredItems().isEmpty(); }))
         << "a restarted watcher knows nothing of the items before it";
-    EXPECT_EQ(watcher->registeredItems(), QStringList{item->serviceName()});
+    EXPECT_EQ(watcher->registeredItems(), registered);
 }
 
 TEST_F(StatusNotifierItemTest, PublishesWhatHostsShow) {
