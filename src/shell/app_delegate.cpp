@@ -74,6 +74,11 @@ void AppDelegate::setupStatusItem() {
         auto item = std::make_unique<StatusNotifierItem>(environment_.sessionBus(), trayIconImage(notifierTint_).icon,
                                                          contextMenu());
         retintWhenTheBarSettles(*item);
+        // Opening the icon's menu means turning from the panel, on hosts that tell an application
+        // nothing else of a click on its icon while the menu opens (GNOME's).
+        connect(item.get(), &StatusNotifierItem::menuOpened, this, [this] {
+            if (panel_->isShown()) hidePanel();
+        });
         statusItem_ = std::move(item);
         break;
     }
@@ -132,11 +137,21 @@ void AppDelegate::setupEventMonitor() {
 }
 
 TrayMenu AppDelegate::contextMenu() {
-    return {
-        {QStringLiteral("Check for Updates..."), [this] { checkForUpdates(); }, {}},
-        {},
-        {QStringLiteral("Quit"), [this] { quitClicked(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)},
-    };
+    TrayMenu menu;
+    // Where a left click opens the menu, the panel is one of its entries. The host tells nothing
+    // of where the icon is, so the panel opens where trays usually sit.
+    if (tray_ == Tray::statusNotifier && trayOpensMenuOnLeftClick(environment_.currentDesktop()))
+        menu.push_back({QStringLiteral("Open Vantora"),
+                        [this] {
+                            if (!panel_->isShown())
+                                openPanel(anchorForClick(std::nullopt),
+                                          keyboardForActivation(HidingClick::Clock::now()));
+                        },
+                        {}});
+    menu.push_back({QStringLiteral("Check for Updates..."), [this] { checkForUpdates(); }, {}});
+    menu.push_back({});
+    menu.push_back({QStringLiteral("Quit"), [this] { quitClicked(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    return menu;
 }
 
 void AppDelegate::statusItemClicked(std::optional<PanelAnchor> clicked) {
@@ -164,11 +179,12 @@ PanelAnchor AppDelegate::anchorForClick(std::optional<PanelAnchor> clicked) cons
     if (!clicked) {
         // On X11 the pointer is where it is now, on the icon just clicked. Elsewhere (Wayland,
         // and X11 clients under a Wayland compositor) this application may only know where the
-        // pointer last crossed one of its own windows, so the corner where trays usually sit
-        // serves better.
+        // pointer last crossed one of its own windows, so the end of the bar where trays usually
+        // sit serves better.
         if (isX11Session() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             return PanelAnchor::clickedAt(QCursor::pos());
-        return PanelAnchor::clickedAt(QGuiApplication::primaryScreen()->availableGeometry().topRight());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return assumedTrayIcon({screen->geometry(), screen->availableGeometry()});
     }
     if (!clicked->icon.isEmpty()) return *clicked;
     // A clicked point stands for an icon as thick as its bar.

@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointF>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct ShellEnvironment {
     // Where StatusNotifierItem trays are found.
     std::function<QDBusConnection()> sessionBus = &QDBusConnection::sessionBus;
     std::function<bool()> hasXEmbedTray = &vantora::hasXEmbedTray;
+    // The desktop's names, most specific first, as XDG_CURRENT_DESKTOP gives them.
+    std::function<QString()> currentDesktop = [] { return qEnvironmentVariable("XDG_CURRENT_DESKTOP"); };
 };
 
 // The application delegate: creates the panel, the tray icon and the outside-click monitor at

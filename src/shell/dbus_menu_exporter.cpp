@@ -118,6 +118,7 @@ QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int>& ids, QList<int>&
 
 bool DBusMenuExporter::trigger(int id, const QString& eventId) {
     if (!exists(id)) return false;
+    if (id == kRootId && eventId == QLatin1String("opened")) emit opened();
     // Only a click runs a command; hosts also tell of hovering, opening and closing.
     if (id == kRootId || eventId != QLatin1String("clicked")) return true;
     const TrayMenuEntry& entry = menu_[static_cast<std::size_t>(id - 1)];

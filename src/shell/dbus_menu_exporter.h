@@ -43,6 +43,10 @@ public slots:
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
+signals:
+    // The host opened the menu: the user turned to the tray icon.
+    void opened();
+
 private:
     bool exists(int id) const;
     QVariantMap properties(int id, const QStringList& names) const;

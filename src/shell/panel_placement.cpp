@@ -31,6 +31,27 @@ std::optional<TrayEdge> reservedStripHolding(QPointF point, const ScreenArea& sc
 
 } // namespace
 
+std::optional<QRectF> reservedStrip(const ScreenArea& screen) {
+    const QRectF& all = screen.geometry;
+    const QRectF& usable = screen.available;
+    if (usable.top() > all.top()) return QRectF(all.left(), all.top(), all.width(), usable.top() - all.top());
+    if (usable.bottom() < all.bottom())
+        return QRectF(all.left(), usable.bottom(), all.width(), all.bottom() - usable.bottom());
+    if (usable.left() > all.left()) return QRectF(all.left(), all.top(), usable.left() - all.left(), all.height());
+    if (usable.right() < all.right())
+        return QRectF(usable.right(), all.top(), all.right() - usable.right(), all.height());
+    return std::nullopt;
+}
+
+PanelAnchor assumedTrayIcon(const ScreenArea& screen) {
+    // On the last column or row of pixels, which belongs to the strip and the screen.
+    const std::optional<QRectF> strip = reservedStrip(screen);
+    if (!strip) return PanelAnchor::clickedAt({screen.available.right() - 1, screen.available.top()});
+    if (strip->width() >= strip->height())
+        return PanelAnchor::iconFrame(QRectF(strip->right() - 1, strip->top(), 0, strip->height()));
+    return PanelAnchor::iconFrame(QRectF(strip->left(), strip->bottom() - 1, strip->width(), 0));
+}
+
 const ScreenArea& screenHolding(const PanelAnchor& anchor, std::span<const ScreenArea> screens) {
     const QPointF centre = anchor.icon.center();
     // Half-open like the pixels, so that a point on the border of two screens has one of them.

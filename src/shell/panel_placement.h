@@ -29,6 +29,16 @@ struct ScreenArea {
     QRectF available;
 };
 
+// The strip along an edge of `screen` that a bar reserves for itself (what its usable area leaves
+// out), trying the top, bottom, left and right edges in turn.
+std::optional<QRectF> reservedStrip(const ScreenArea& screen);
+
+// Where the icon is taken to be when a click on it comes with no usable position (a tray that
+// tells none, a point relative to the icon): across the whole bar reserving a strip of `screen`,
+// at its far end, where trays sit (the right end of a top or bottom bar, the bottom of a side
+// bar); without such a bar, the usable area's top-right corner.
+PanelAnchor assumedTrayIcon(const ScreenArea& screen);
+
 // The screen the anchor lies on: the one holding the anchor's centre, else the nearest one (a
 // click on a bar's last row of pixels may be reported just past the screen's edge). `screens`
 // must not be empty.

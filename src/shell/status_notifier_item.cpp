@@ -80,6 +80,13 @@ bool hasStatusNotifierWatcher(const QDBusConnection& bus) {
     return bus.isConnected() && bus.interface()->isServiceRegistered(kStatusNotifierWatcherService);
 }
 
+bool trayOpensMenuOnLeftClick(QStringView currentDesktop) {
+    for (const QStringView desktop : currentDesktop.split(u':'))
+        if (desktop.compare(u"GNOME", Qt::CaseInsensitive) == 0 || desktop.compare(u"Unity", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QIcon icon, TrayMenu menu)
     : bus_(std::move(bus)), serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                                              .arg(QCoreApplication::applicationPid())
@@ -91,6 +98,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QIcon icon, TrayMenu
     new StatusNotifierItemAdaptor(*this);
     bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
     menuExporter_.exportAt(bus_, kMenuPath);
+    connect(&menuExporter_, &DBusMenuExporter::opened, this, &StatusNotifierItem::menuOpened);
     bus_.registerService(serviceName_);
     connect(&watcherRestarts_, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierItem::registerWithWatcher);
     registerWithWatcher();

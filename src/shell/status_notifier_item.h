@@ -18,6 +18,11 @@ inline const QString kStatusNotifierWatcherPath = QStringLiteral("/StatusNotifie
 // Whether a StatusNotifierItem host's watcher is on `bus`.
 bool hasStatusNotifierWatcher(const QDBusConnection& bus);
 
+// Whether the tray of the desktop named `currentDesktop` (XDG_CURRENT_DESKTOP, a colon-separated
+// list) opens an item's menu on a left click and activates it only on a double click, whatever
+// the item asks (GNOME's AppIndicator extension, Unity): there the panel needs a menu entry.
+bool trayOpensMenuOnLeftClick(QStringView currentDesktop);
+
 // The tray icon as a StatusNotifierItem of its own on the session bus (rather than Qt's, which
 // drops the click's coordinates and exports no menu): the item object, its context menu as a
 // dbusmenu object, and its registration with the watcher, repeated whenever a watcher (re)starts.
@@ -43,6 +48,8 @@ public:
 signals:
     // Tell the hosts to read the icon again.
     void iconChanged();
+    // The host opened the icon's menu.
+    void menuOpened();
 
 private:
     void registerWithWatcher();

@@ -4,17 +4,11 @@
 #include <QRect>
 #include <optional>
 
-class QScreen;
-
 namespace vantora {
 
 // The tint that stands out from what the screen shows in `area` (screen coordinates) now: light
 // on a dark bar, dark on a light one. None where the screen cannot be read (Wayland).
 std::optional<QColor> tintAgainstScreenArea(QRect area);
-
-// The strip along an edge of `screen` that a bar reserves for itself (what its available area
-// leaves out), trying the top, bottom, left and right edges in turn.
-std::optional<QRect> reservedStrip(const QScreen& screen);
 
 // The tint for a StatusNotifierItem glyph, before any click tells where it sits: the colour the
 // X11 tray publishes (XFCE), else one standing out from the bar along the primary screen's edge,

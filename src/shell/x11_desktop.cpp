@@ -106,19 +106,27 @@ std::optional<QColor> trayForegroundColor() {
 std::optional<QRectF> topLevelWindowAt(QPointF point, const QScreen& screen) {
     Display* display = applicationDisplay();
     if (!display) return std::nullopt;
-    const Window root = DefaultRootWindow(display);
     const QPoint device = toDevicePixels(point, screen).toPoint();
-    int x = 0;
-    int y = 0;
-    Window child = None;
-    if (!XTranslateCoordinates(display, root, root, device.x(), device.y(), &x, &y, &child) || child == None)
-        return std::nullopt;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, child, &attributes)) return std::nullopt;
-    const QPointF topLeft = fromDevicePixels(QPointF(attributes.x, attributes.y), screen);
-    const QPointF bottomRight =
-        fromDevicePixels(QPointF(attributes.x + attributes.width, attributes.y + attributes.height), screen);
-    return QRectF(topLeft, bottomRight);
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<QRectF> found;
+    // Topmost first. A window that only takes input is nothing to see, such as the one under
+    // all others that mutter spreads over the whole screen.
+    for (unsigned int index = count; index-- > 0 && !found;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[index], &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+            continue;
+        const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
+        if (!frame.contains(device)) continue;
+        found = QRectF(fromDevicePixels(frame.topLeft(), screen),
+                       fromDevicePixels(QPointF(frame.x() + frame.width(), frame.y() + frame.height()), screen));
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 bool hasCompositingManager() {

@@ -7,12 +7,15 @@ import subprocess
 import time
 
 from harness import Failure, resident_megabytes, wait_for
+from desktop import SCREEN
 from screen import Rect, changed_regions, contrast_against, is_plain, surrounding_colour
 
 PANEL_SIZE = (318, 380)
 PANEL_GAP = 4
 # The drawn icon is measured, not a window: its centre may lie a pixel off its slot's.
 CENTRE_SLACK = 2
+# How far a window's frame and shadow reach beyond the rectangle the desktop reports for it.
+DECORATION = 16
 ENOUGH_CONTRAST = 0.4  # in parts of the grey range
 MEMORY_LIMIT_MB = 70
 
@@ -83,6 +86,7 @@ class TrayRun:
         self.vantora = None
         self.icon = None
         self.closed = None  # a screenshot with the icon in the tray and the panel hidden
+        self.others = {}  # the other applications' windows: {label: Rect}
         self.shots = 0
         self.panel_seen = False
 
@@ -121,12 +125,49 @@ class TrayRun:
                 if 6 <= rect.width <= 64 and 6 <= rect.height <= 64 and is_plain(before, rect)]
 
     def panel_in(self, image):
-        """The largest region that differs from the closed-panel screenshot, if window-sized."""
-        regions = [rect for rect in changed_regions(self.closed, image) if rect.width >= 150 and rect.height >= 150]
+        """The largest region that differs from the closed-panel screenshot, if window-sized and
+        not within another application's window with its frame and shadow (which change with focus)."""
+        def in_other_window(rect):
+            return any(window.x - DECORATION <= rect.x and rect.right <= window.right + DECORATION
+                       and window.y - DECORATION <= rect.y and rect.bottom <= window.bottom + DECORATION
+                       for window in self.others.values())
+
+        regions = [rect for rect in changed_regions(self.closed, image)
+                   if rect.width >= 150 and rect.height >= 150 and not in_other_window(rect)]
         return regions[0] if regions else None
 
     def current_panel(self):
         return self.panel_in(self.desktop.screenshot(self.output / "latest.png"))
+
+    def off_the_bar(self):
+        """The screen but for the strip the bar spans, where the icon's highlight stays."""
+        bar, (width, height) = self.desktop.bar(), SCREEN
+        return {"top": Rect(0, bar.bottom, width, height - bar.bottom), "bottom": Rect(0, 0, width, bar.y),
+                "left": Rect(bar.right, 0, width - bar.right, height), "right": Rect(0, 0, bar.x, height)}[
+                    self.desktop.edge]
+
+    def menu_in(self, before, image):
+        """The region of a menu that opened since `before`, off the bar: bigger than a tooltip
+        ("Vantora"), which a host may show meanwhile."""
+        regions = [rect for rect in changed_regions(before, image, self.off_the_bar())
+                   if rect.width >= 100 and rect.height >= 40]
+        return regions[0] if regions else None
+
+    def current_menu(self):
+        """A menu hanging from the bar at the icon, where a left click opens one; other windows
+        may have changed since the closed-panel screenshot (focus, a title)."""
+        bar, icon, edge = self.desktop.bar(), self.icon, self.desktop.edge
+        image = self.desktop.screenshot(self.output / "latest.png")
+        for rect in changed_regions(self.closed, image, self.off_the_bar()):
+            if rect.width < 100 or rect.height < 40:
+                continue
+            gap = {"top": rect.y - bar.bottom, "bottom": bar.y - rect.bottom,
+                   "left": rect.x - bar.right, "right": bar.x - rect.right}[edge]
+            across = (rect.x, rect.right, icon.x, icon.right) if edge in ("top", "bottom") else \
+                (rect.y, rect.bottom, icon.y, icon.bottom)
+            if abs(gap) <= 16 and across[0] - 200 <= across[2] and across[3] <= across[1] + 200:
+                return rect
+        return None
 
     # --- acting -------------------------------------------------------------------------------
 
@@ -159,6 +200,12 @@ class TrayRun:
         if panel:
             return panel
         self.click_icon()
+        if self.desktop.menu_on_left_click:
+            try:
+                menu = wait_for("the menu after a click on the icon", self.current_menu, timeout=8, interval=0.3)
+            except Failure:
+                raise Failure("a click on the icon showed neither the panel nor a menu")
+            self.desktop.click(menu.centre[0], menu.y + self.desktop.first_menu_entry_offset)
         try:
             panel = wait_for("the panel to appear after a click on the icon", self.current_panel, timeout=10,
                              interval=0.3)
@@ -181,6 +228,14 @@ class TrayRun:
         if self.current_panel():
             self.click_icon()
             time.sleep(1.5)
+            self.close_menu_left_open()
+
+    def close_menu_left_open(self):
+        """Closes the menu that a left click on the icon opened on hosts that do so."""
+        if self.desktop.menu_on_left_click and self.current_menu():
+            self.click_icon()
+            wait_for("the menu to close after a click on the icon", lambda: not self.current_menu(), timeout=6,
+                     interval=0.3)
 
     # --- the checks ---------------------------------------------------------------------------
 
@@ -188,7 +243,7 @@ class TrayRun:
         desktop = self.desktop
         desktop.start()
         desktop.start_tray_host()
-        others = desktop.start_other_applications()
+        others = self.others = desktop.start_other_applications()
         bare = self.settled_screenshot("bar-without-icon")
         self.start_vantora()
         if not self.results.check("icon stands out from the bar", lambda: self.find_icon(bare)):
@@ -294,6 +349,7 @@ class TrayRun:
             self.wait_closed("a second click on the icon")
         finally:
             self.settled_screenshot("second-click")
+            self.close_menu_left_open()
         return "closed"
 
     def check_outside_click(self, what, name, point):
@@ -338,12 +394,9 @@ class TrayRun:
         self.click_icon(button=3)
         found = {}
 
-        # Bigger than a tooltip ("Vantora"), which a host may show meanwhile.
         def menu():
             found["shot"] = self.desktop.screenshot(self.output / "latest.png")
-            regions = [rect for rect in changed_regions(before, found["shot"])
-                       if rect.width >= 100 and rect.height >= 40 and not rect.contains(*self.icon.centre)]
-            return regions[0] if regions else None
+            return self.menu_in(before, found["shot"])
 
         try:
             popup = wait_for("a menu after a right click on the icon", menu, timeout=8, interval=0.3)

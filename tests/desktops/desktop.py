@@ -18,6 +18,10 @@ class Desktop(UserSession):
     edge = "top"
     # Whether a click on the empty desktop reaches any application at all (GNOME tells none).
     tells_of_desktop_clicks = True
+    # Whether the tray opens an item's menu on a left click (GNOME's AppIndicator extension):
+    # there the panel opens from the menu's first entry, and a left click on the icon leaves the
+    # menu open.
+    menu_on_left_click = False
 
     def start(self):
         """The session up to, and without, its tray host."""
@@ -48,8 +52,10 @@ class Desktop(UserSession):
         lists (taskbar, window list, overview, alt-tab); empty when it lists none."""
         raise NotImplementedError
 
-    # How far above a menu's bottom edge its last entry can be clicked.
+    # How far above a menu's bottom edge its last entry, and below its top edge its first one,
+    # can be clicked.
     last_menu_entry_offset = 12
+    first_menu_entry_offset = 12
 
     def icon_hint(self, pid):
         """Where the tray host says the icon of process `pid` is, on hosts that say (a Rect)."""

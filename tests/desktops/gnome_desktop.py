@@ -57,8 +57,10 @@ class GnomeDesktop(Desktop):
     name = "gnome"
     edge = "top"
     tells_of_desktop_clicks = False
+    menu_on_left_click = True
     tools = ["gnome-shell", "gnome-extensions", "gsettings", "dbus-daemon", "foot", "xmessage"]
     last_menu_entry_offset = 20
+    first_menu_entry_offset = 24
 
     def start(self):
         socket = Path(self.env["XDG_RUNTIME_DIR"]) / "system_bus_socket"

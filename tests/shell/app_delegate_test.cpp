@@ -33,6 +33,7 @@ protected:
         environment.updateFeedAddress = [] { return std::nullopt; };
         environment.hasXEmbedTray = [this, hasTray] { return hasTray || xembedTrayAppeared; };
         environment.sessionBus = [bus] { return bus.value_or(QDBusConnection(QStringLiteral("no session bus"))); };
+        environment.currentDesktop = [this] { return currentDesktop; };
         auto delegate = std::make_unique<AppDelegate>(harness.manager, environment);
         ::testing::internal::CaptureStderr();
         delegate->applicationDidFinishLaunching();
@@ -57,6 +58,7 @@ protected:
     std::function<void()> closePanel;
     std::string launchOutput;
     bool xembedTrayAppeared = false;
+    QString currentDesktop;
 };
 
 TEST_F(AppDelegateTest, LaunchCreatesTheHiddenFloatingPanelThenTheTrayIcon) {
@@ -257,6 +259,47 @@ TEST_F(AppDelegateOnStatusNotifierTrayTest, TheTraysMenuHoldsBothCommandsAndItsQ
     const QDBusMessage quit = callItem(*delegate, "/MenuBar", "com.canonical.dbusmenu", "Event",
                                        {3, QString("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_TRUE(eventLoopQuits([&] { bus.host().asyncCall(quit); }));
+}
+
+TEST_F(AppDelegateOnStatusNotifierTrayTest, WhereALeftClickOpensTheMenuThePanelIsItsFirstEntry) {
+    testing::FakeStatusNotifierWatcher watcher(bus.host());
+    struct Case {
+        const char* desktop;
+        bool panelEntry;
+    };
+    const Case cases[] = {
+        {"GNOME", true},
+        {"ubuntu:GNOME", true},
+        {"GNOME-Classic:GNOME", true},
+        {"Unity", true},
+        {"XFCE", false},
+        {"LXQt", false},
+        {"KDE", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        currentDesktop = QString::fromLatin1(c.desktop);
+        const auto delegate = launch(false, bus.application());
+        const QDBusMessage reply = bus.callFromHost(
+            callItem(*delegate, "/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList{"label"}}));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.desktop << reply.errorMessage().toStdString();
+        const auto root = qdbus_cast<DBusMenuLayout>(reply.arguments().value(1));
+        ASSERT_FALSE(root.children.isEmpty()) << c.desktop;
+        EXPECT_EQ(root.children.front().properties.value("label") == "Open Vantora", c.panelEntry) << c.desktop;
+        if (!c.panelEntry) continue;
+
+        const auto event = [&](int id, const char* what) {
+            bus.host().asyncCall(callItem(*delegate, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                                          {id, QString(what), QVariant::fromValue(QDBusVariant(0)), 0u}));
+        };
+        event(1, "clicked");
+        EXPECT_TRUE(testing::processEventsUntil([&] { return delegate->panel()->isShown(); })) << c.desktop;
+        EXPECT_TRUE(harness.manager->isRefreshing()) << c.desktop;
+        // A click on the icon while the panel is open opens the menu, and only tells so.
+        event(0, "opened");
+        EXPECT_TRUE(testing::processEventsUntil([&] { return !delegate->panel()->isShown(); })) << c.desktop;
+        EXPECT_FALSE(harness.manager->isRefreshing()) << c.desktop;
+    }
 }
 
 TEST_F(AppDelegateOnStatusNotifierTrayTest, StartedBeforeAnyTrayItShowsAWindowThenMovesIntoTheFirstTray) {

@@ -185,6 +185,28 @@ TEST(PanelPlacement, TakesTheScreenOfTheAnchorAndItsUsableAreaAmongSeveral) {
     }
 }
 
+TEST(PanelPlacement, WithoutAClickedPositionHangsFromTheTrayEndOfTheReservingBar) {
+    const QRectF screen(0, 0, 1280, 800);
+    struct Case {
+        const char* bar;
+        QRectF available;
+        std::optional<QRectF> strip;
+        QPointF panelAt;
+    } cases[] = {
+        {"a 32-point top bar", {0, 32, 1280, 768}, QRectF(0, 0, 1280, 32), {962, 36}},
+        {"a 29-point bottom bar", {0, 0, 1280, 771}, QRectF(0, 771, 1280, 29), {962, 387}},
+        {"a 48-point left bar", {48, 0, 1232, 800}, QRectF(0, 0, 48, 800), {52, 420}},
+        {"a 48-point right bar", {0, 0, 1232, 800}, QRectF(1232, 0, 48, 800), {910, 420}},
+        {"no bar that reserves a strip", screen, std::nullopt, {962, 4}},
+    };
+    for (const Case& c : cases) {
+        const ScreenArea area{screen, c.available};
+        EXPECT_EQ(reservedStrip(area), c.strip) << c.bar;
+        const QRectF frame = panelFrame(assumedTrayIcon(area), std::nullopt, std::vector{area}, kPanelSize);
+        EXPECT_EQ(frame.topLeft(), c.panelAt) << c.bar;
+    }
+}
+
 TEST(OutsideClick, HidesOnlyAShownPanelForPointsOutsideItsHalfOpenFrame) {
     const QRectF frame(853, 209, 318, 380); // x 853 to 1171, y 209 to 589
     struct Case {
