@@ -144,8 +144,7 @@ TrayMenu AppDelegate::contextMenu() {
         menu.push_back({QStringLiteral("Open Vantora"),
                         [this] {
                             if (!panel_->isShown())
-                                openPanel(anchorForClick(std::nullopt),
-                                          keyboardForActivation(HidingClick::Clock::now()));
+                                openPanelWhereTraysSit(keyboardForActivation(HidingClick::Clock::now()));
                         },
                         {}});
     menu.push_back({QStringLiteral("Check for Updates..."), [this] { checkForUpdates(); }, {}});
@@ -161,7 +160,18 @@ void AppDelegate::statusItemClicked(std::optional<PanelAnchor> clicked) {
     const std::optional<QPointF> where = clicked ? std::optional(clicked->icon.center()) : std::nullopt;
     // The mouse-down of this very click hid the panel already; it was meant to close it.
     if (!panel_->isShown() && hidingClick_.endsWith(now, where)) return;
-    togglePanel(anchorForClick(clicked), keyboardForActivation(now));
+    const PanelWindow::Keyboard keyboard = keyboardForActivation(now);
+    if (panel_->isShown())
+        hidePanel();
+    else if (clicked)
+        openPanel(anchorForClick(*clicked), keyboard);
+    else if (isX11Session() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        // On X11 the pointer is where it is now, on the icon just clicked. Elsewhere (Wayland,
+        // and X11 clients under a Wayland compositor) this application may only know where the
+        // pointer last crossed one of its own windows.
+        openPanel(PanelAnchor::clickedAt(QCursor::pos()), keyboard);
+    else
+        openPanelWhereTraysSit(keyboard);
 }
 
 PanelWindow::Keyboard AppDelegate::keyboardForActivation(HidingClick::Clock::time_point when) const {
@@ -175,24 +185,14 @@ PanelWindow::Keyboard AppDelegate::keyboardForActivation(HidingClick::Clock::tim
     return byPointer ? PanelWindow::Keyboard::leave : PanelWindow::Keyboard::take;
 }
 
-PanelAnchor AppDelegate::anchorForClick(std::optional<PanelAnchor> clicked) const {
-    if (!clicked) {
-        // On X11 the pointer is where it is now, on the icon just clicked. Elsewhere (Wayland,
-        // and X11 clients under a Wayland compositor) this application may only know where the
-        // pointer last crossed one of its own windows, so the end of the bar where trays usually
-        // sit serves better.
-        if (isX11Session() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            return PanelAnchor::clickedAt(QCursor::pos());
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return assumedTrayIcon({screen->geometry(), screen->availableGeometry()});
-    }
-    if (!clicked->icon.isEmpty()) return *clicked;
+PanelAnchor AppDelegate::anchorForClick(const PanelAnchor& clicked) const {
+    if (!clicked.icon.isEmpty()) return clicked;
     // A clicked point stands for an icon as thick as its bar.
-    const QPointF point = clicked->icon.topLeft();
+    const QPointF point = clicked.icon.topLeft();
     const QScreen* screen = QGuiApplication::screenAt(point.toPoint());
-    if (!screen) return *clicked;
+    if (!screen) return clicked;
     const std::optional<QRectF> bar = topLevelWindowAt(point, *screen);
-    const TrayEdge edge = trayEdge(clicked->icon, bar, screen->geometry());
+    const TrayEdge edge = trayEdge(clicked.icon, bar, screen->geometry());
     return PanelAnchor::iconFrame(iconSpanAt(point, edge, bar, screen->geometry()));
 }
 
@@ -214,6 +214,18 @@ void AppDelegate::openPanel(const PanelAnchor& anchor, PanelWindow::Keyboard key
     const std::optional<QRectF> trayBar = topLevelWindowAt(anchor.icon.center(), *screen);
     panel_->showAt(panelFrame(anchor, trayBar, screens, Theme::panelSize()).topLeft(), keyboard);
     cacheManager_->startRefreshing();
+}
+
+void AppDelegate::openPanelWhereTraysSit(PanelWindow::Keyboard keyboard) {
+    if (panel_->isInLayerSurface()) {
+        // Only the compositor knows the strips the bars reserve on its outputs; Qt, on XWayland
+        // there, sees none.
+        panel_->showAtTopRightOfUsableArea();
+        cacheManager_->startRefreshing();
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    openPanel(assumedTrayIcon({screen->geometry(), screen->availableGeometry()}), keyboard);
 }
 
 void AppDelegate::hidePanel() {

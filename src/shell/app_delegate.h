@@ -78,9 +78,12 @@ private:
     void setupEventMonitor();
     void statusItemClicked(std::optional<PanelAnchor> clicked);
     // The anchor for a click on the tray icon, from what the tray told of it.
-    PanelAnchor anchorForClick(std::optional<PanelAnchor> clicked) const;
+    PanelAnchor anchorForClick(const PanelAnchor& clicked) const;
     // Whether the panel takes the keyboard as an activation of the tray icon at `when` opens it.
     PanelWindow::Keyboard keyboardForActivation(HidingClick::Clock::time_point when) const;
+    // Opens the panel for a click on the icon whose position nobody tells, at the end of the bar
+    // where trays usually sit.
+    void openPanelWhereTraysSit(PanelWindow::Keyboard keyboard);
     TrayMenu contextMenu();
     void showWithoutTray();
     void moveIntoTray();

@@ -55,6 +55,17 @@ LayerSurfacePanel::~LayerSurfacePanel() {
 }
 
 void LayerSurfacePanel::show(QPoint position) {
+    // Placed from the output's corner as asked, not pushed aside by the bars' reserved strips.
+    open(ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT, -1,
+         QMargins(position.x(), position.y(), 0, 0));
+}
+
+void LayerSurfacePanel::showAtTopRightOfUsableArea(int gap) {
+    // Kept clear of the bars' reserved strips, so that the margin counts from their inner edge.
+    open(ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT, 0, QMargins(0, gap, 0, 0));
+}
+
+void LayerSurfacePanel::open(uint32_t anchor, int32_t exclusiveZone, QMargins margins) {
     if (isShown()) hide();
     const QSize size = scene_.size();
     if (frame_.size() != size) {
@@ -69,11 +80,9 @@ void LayerSurfacePanel::show(QPoint position) {
     zwlr_layer_surface_v1_add_listener(layerSurface_, &Listeners::layerSurface, this);
     zwlr_layer_surface_v1_set_size(layerSurface_, static_cast<uint32_t>(size.width()),
                                    static_cast<uint32_t>(size.height()));
-    zwlr_layer_surface_v1_set_anchor(layerSurface_,
-                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-    // Placed from the output's corner as asked, not pushed aside by the bars' reserved strips.
-    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
-    zwlr_layer_surface_v1_set_margin(layerSurface_, position.y(), 0, 0, position.x());
+    zwlr_layer_surface_v1_set_anchor(layerSurface_, anchor);
+    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, exclusiveZone);
+    zwlr_layer_surface_v1_set_margin(layerSurface_, margins.top(), margins.right(), margins.bottom(), margins.left());
     zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_,
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
     // The first commit carries no buffer; the compositor answers with configure.

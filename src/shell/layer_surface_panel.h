@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
@@ -33,6 +34,9 @@ public:
     // Shows the scene with its top-left corner at `position` from the top-left corner of the
     // output the compositor picks: the one the user used last, where the tray was just clicked.
     void show(QPoint position);
+    // Shows the scene `gap` below the top of the usable area of that output (what the bars'
+    // reserved strips leave), at its right end.
+    void showAtTopRightOfUsableArea(int gap);
     void hide();
     bool isShown() const { return surface_ != nullptr; }
 
@@ -43,6 +47,10 @@ signals:
 private:
     struct Listeners;
 
+    // A new layer surface, `anchor`ed to edges of the output (the protocol's anchor bits) with
+    // `margins` from them, taking the bars' reserved strips into account unless `exclusiveZone`
+    // is -1.
+    void open(uint32_t anchor, int32_t exclusiveZone, QMargins margins);
     void configured(uint32_t serial);
     void scheduleFrame();
     void renderFrame();

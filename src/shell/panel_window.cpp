@@ -1,6 +1,7 @@
 #include "panel_window.h"
 
 #include "shell/layer_surface_panel.h"
+#include "shell/panel_placement.h"
 #include "shell/wayland_connection.h"
 #include "shell/x11_desktop.h"
 
@@ -79,6 +80,10 @@ void PanelWindow::showAt(QPointF origin, Keyboard keyboard) {
     view_->show();
     if (style_ == Style::focusedFloating && !takeInputFocus(*view_)) view_->requestActivate();
     if (style_ == Style::floating && keyboard == Keyboard::take) view_->requestActivate();
+}
+
+void PanelWindow::showAtTopRightOfUsableArea() {
+    if (layerSurface_) layerSurface_->showAtTopRightOfUsableArea(static_cast<int>(kPanelGap));
 }
 
 void PanelWindow::show() {

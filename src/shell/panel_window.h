@@ -50,6 +50,9 @@ public:
 
     // Floating styles: shows the panel with its top-left corner at `origin`, screen coordinates.
     void showAt(QPointF origin, Keyboard keyboard);
+    // In a layer surface: shows the panel `kPanelGap` below the top of the usable area of the
+    // output the compositor picks, at its right end, below a top bar's tray.
+    void showAtTopRightOfUsableArea();
     // Shows the ordinary window.
     void show();
     void hide();
