@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vantora {
@@ -16,6 +17,10 @@ std::optional<char32_t> firstCodePoint(std::string_view text);
 // Whether Unicode gives the code point a numeric type (decimal digits, other digits and
 // numerals, and the ideographs that stand for numbers).
 bool isNumericCodePoint(char32_t codePoint);
+
+// Appends the UTF-8 form of the code point; a surrogate or a value above U+10FFFF, which has
+// none, appends U+FFFD.
+void appendUtf8(std::string& text, char32_t codePoint);
 
 // The text without the spaces and tabs at either end.
 std::string_view trimmedBlanks(std::string_view text);

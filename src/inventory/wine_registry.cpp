@@ -1,0 +1,139 @@
+#include "wine_registry.h"
+
+#include "platform/lower_cased.h"
+#include "platform/utf8_text.h"
+
+#include <array>
+
+namespace vantora {
+namespace {
+
+constexpr std::string_view kShellFoldersKey = R"(software\microsoft\windows\currentversion\explorer\shell folders)";
+constexpr std::string_view kAppDataName = "appdata";
+constexpr std::string_view kLocalAppDataName = "local appdata";
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned hexValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
+
+// The control character that a C letter escape stands for, or 0.
+char controlEscape(char letter) {
+    constexpr std::array<std::pair<char, char>, 8> kEscapes{
+        {{'a', '\a'}, {'b', '\b'}, {'e', '\x1b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'v', '\v'}}};
+    for (const auto& [escape, control] : kEscapes)
+        if (escape == letter) return control;
+    return 0;
+}
+
+// Reads an escaped text from `at` up to the unescaped `end` character, with `at` moved past it;
+// absent when the line ends first. \x escapes are UTF-16 code units, a surrogate pair making one
+// character; a lone surrogate becomes U+FFFD.
+std::optional<std::string> escapedText(std::string_view line, std::size_t& at, char end) {
+    std::string text;
+    char32_t pendingHigh = 0;
+    const auto flushHigh = [&] {
+        if (pendingHigh != 0) appendUtf8(text, pendingHigh);
+        pendingHigh = 0;
+    };
+    while (at < line.size()) {
+        const char c = line[at++];
+        if (c == end) {
+            flushHigh();
+            return text;
+        }
+        if (c != '\\' || at == line.size()) {
+            flushHigh();
+            text.push_back(c);
+            continue;
+        }
+        const char escape = line[at++];
+        if (escape == 'x' && at < line.size() && isHexDigit(line[at])) {
+            char32_t unit = 0;
+            for (int digits = 0; digits < 4 && at < line.size() && isHexDigit(line[at]); ++digits)
+                unit = (unit << 4) | hexValue(line[at++]);
+            if (pendingHigh != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+                appendUtf8(text, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+                pendingHigh = 0;
+                continue;
+            }
+            flushHigh();
+            if (unit >= 0xD800 && unit <= 0xDBFF)
+                pendingHigh = unit;
+            else
+                appendUtf8(text, unit);
+            continue;
+        }
+        flushHigh();
+        if (escape >= '0' && escape <= '7') {
+            unsigned value = static_cast<unsigned>(escape - '0');
+            for (int digits = 1; digits < 3 && at < line.size() && line[at] >= '0' && line[at] <= '7'; ++digits)
+                value = value * 8 + static_cast<unsigned>(line[at++] - '0');
+            appendUtf8(text, value);
+        } else if (const char control = controlEscape(escape); control != 0) {
+            text.push_back(control);
+        } else {
+            text.push_back(escape);
+        }
+    }
+    return std::nullopt;
+}
+
+// The name and string data of a value line ("Name"="data"); absent for other kinds of values.
+struct StringValue {
+    std::string name;
+    std::string data;
+};
+std::optional<StringValue> stringValue(std::string_view line) {
+    if (!line.starts_with('"')) return std::nullopt;
+    std::size_t at = 1;
+    auto name = escapedText(line, at, '"');
+    if (!name || line.substr(at, 2) != "=\"") return std::nullopt;
+    at += 2;
+    auto data = escapedText(line, at, '"');
+    if (!data) return std::nullopt;
+    return StringValue{std::move(*name), std::move(*data)};
+}
+
+// The key a section line ("[Key\\Path] 1700000000") opens, lower-cased.
+std::optional<std::string> sectionKey(std::string_view line) {
+    if (!line.starts_with('[')) return std::nullopt;
+    std::size_t at = 1;
+    auto key = escapedText(line, at, ']');
+    if (!key) return std::nullopt;
+    return lowerCased(*key);
+}
+
+} // namespace
+
+WineRegistryFolders parseWineUserRegistry(std::string_view text) {
+    WineRegistryFolders folders;
+    bool inShellFolders = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+
+        if (const auto key = sectionKey(line)) {
+            inShellFolders = *key == kShellFoldersKey;
+            continue;
+        }
+        if (!inShellFolders) continue;
+        auto value = stringValue(line);
+        if (!value) continue;
+        const std::string name = lowerCased(value->name);
+        if (name == kAppDataName)
+            folders.appData = std::move(value->data);
+        else if (name == kLocalAppDataName)
+            folders.localAppData = std::move(value->data);
+    }
+    return folders;
+}
+
+} // namespace vantora

@@ -1,0 +1,97 @@
+#include "inventory/wine_profiles.h"
+#include "support/temp_home.h"
+#include "support/wine_prefix_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+using testing::makeWinePrefix;
+using testing::TempHome;
+using testing::wineUserRegistry;
+
+} // namespace
+
+void PrintTo(const WineProfile& profile, std::ostream* out) {
+    *out << "{" << profile.roaming << ", " << profile.local << "}";
+}
+
+namespace {
+
+TEST(UnixPathInPrefix, MapsDriveLettersIntoThePrefix) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {R"(C:\users\alice\AppData\Roaming)", "/p/drive_c/users/alice/AppData/Roaming"},
+        {R"(c:/users//alice\\x\)", "/p/drive_c/users/alice/x"},
+        {R"(C:)", "/p/drive_c"},
+        {R"(D:\Cache)", "/p/dosdevices/d:/Cache"},
+        {R"(Z:\)", "/p/dosdevices/z:"},
+        {R"(\\server\share)", std::nullopt},
+        {R"(users\alice)", std::nullopt},
+        {R"(1:\x)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [windows, expected] : cases) EXPECT_EQ(unixPathInPrefix("/p", windows), expected) << windows;
+}
+
+std::vector<WineProfile> profilesOf(const std::string& prefix) {
+    ScanContext context("/nonexistent");
+    return findWineProfiles(context, prefix);
+}
+
+TEST(FindWineProfiles, TakesTheFoldersTheRegistryNames) {
+    TempHome home;
+    const std::string prefix = makeWinePrefix(home, "p");
+    home.makeDir("p/drive_c/users/Ren\xC3\xA9/Roaming");
+    home.makeDir("p/drive_c/users/Ren\xC3\xA9/Local");
+    // Wine writes characters beyond ASCII as UTF-16 escapes.
+    home.writeFile("p/user.reg", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]\n"
+                                 "\"AppData\"=\"C:\\\\users\\\\Ren\\xe9\\\\Roaming\"\n"
+                                 "\"Local AppData\"=\"c:\\\\users\\\\Ren\\xe9\\\\Local\"\n");
+    EXPECT_EQ(profilesOf(prefix), (std::vector<WineProfile>{{prefix + "/drive_c/users/Ren\xC3\xA9/Roaming",
+                                                             prefix + "/drive_c/users/Ren\xC3\xA9/Local"}}));
+}
+
+TEST(FindWineProfiles, FallsBackToTheUsersFoldersInBothForms) {
+    TempHome home;
+    const std::string prefix = makeWinePrefix(home, "p");
+    home.makeDir("p/drive_c/users/old/Application Data");
+    home.makeDir("p/drive_c/users/old/Local Settings/Application Data");
+    home.makeDir("p/drive_c/users/Public/AppData/Roaming");
+    const std::string alice = prefix + "/drive_c/users/alice/AppData/";
+    const std::string old = prefix + "/drive_c/users/old/";
+    const std::vector<WineProfile> both{{alice + "Roaming", alice + "Local"},
+                                        {old + "Application Data", old + "Local Settings/Application Data"}};
+    const std::string registries[] = {
+        "",                                                                   // no shell folders
+        wineUserRegistry(R"(\\server\x)", R"(users\relative)"),               // no drive paths
+        wineUserRegistry(R"(C:\missing)", R"(C:\users\alice\AppData\Local)"), // one missing
+        wineUserRegistry(R"(Z:\etc)", R"(Z:\tmp)"),                           // outside, through a drive
+        wineUserRegistry(R"(C:\..\..)", R"(C:\users\..\..\..)"),              // outside, upwards
+    };
+    for (const std::string& registry : registries) {
+        home.writeFile("p/user.reg", registry);
+        home.makeSymlink("p/dosdevices/z:", "/");
+        auto profiles = profilesOf(prefix);
+        std::ranges::sort(profiles, {}, &WineProfile::roaming);
+        EXPECT_EQ(profiles, both) << registry;
+        std::filesystem::remove(home.at("p/dosdevices/z:"));
+    }
+}
+
+TEST(FindWineProfiles, NeverTakesAFolderThatLeadsOutOfThePrefix) {
+    TempHome home;
+    const std::string prefix = makeWinePrefix(home, "p");
+    home.makeDir("outside/Roaming");
+    std::filesystem::remove_all(home.at("p/drive_c/users/alice/AppData"));
+    home.makeSymlink("p/drive_c/users/alice/AppData", home.at("outside"));
+    // A profile folder linked within the prefix is fine.
+    home.makeDir("p/drive_c/users/bob/Data");
+    home.makeSymlink("p/drive_c/users/bob/Application Data", "Data");
+    EXPECT_EQ(profilesOf(prefix), (std::vector<WineProfile>{{prefix + "/drive_c/users/bob/Application Data", ""}}));
+}
+
+} // namespace
+} // namespace vantora
