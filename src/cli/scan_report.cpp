@@ -13,7 +13,11 @@ namespace {
 
 nlohmann::json itemsJson(const std::vector<CacheItem>& items) {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& item : items) list.push_back({{"name", item.name}, {"path", item.path}, {"size", item.size}});
+    for (const auto& item : items)
+        list.push_back({{"name", item.name},
+                        {"path", item.path},
+                        {"size", item.size},
+                        {"prefix", item.prefix.empty() ? nlohmann::json(nullptr) : nlohmann::json(item.prefix)}});
     return list;
 }
 
@@ -40,7 +44,7 @@ void writeItems(std::ostringstream& out, const std::vector<CacheItem>& items, co
     for (const auto& item : items)
         out << "    " << padded(terminalText(item.name), 30)
             << padded(lowerCased(CacheSizeText::description(item.size)), 12) << style.dim(terminalText(item.path))
-            << "\n";
+            << (item.prefix.empty() ? "" : style.dim("  (Wine prefix " + terminalText(item.prefix) + ")")) << "\n";
 }
 
 } // namespace

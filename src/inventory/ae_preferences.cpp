@@ -20,7 +20,7 @@
 namespace vantora {
 namespace {
 
-constexpr std::string_view kPreferencesFolder = "/Library/Preferences/Adobe/";
+constexpr std::string_view kPreferencesFolder = "/Library/Preferences/Adobe";
 constexpr std::string_view kReleaseProduct = "After Effects";
 constexpr std::array<std::string_view, 2> kProducts{kReleaseProduct, "After Effects (Beta)"};
 
@@ -44,10 +44,14 @@ std::string childPath(const std::string& folder, std::string_view name) {
     return (std::filesystem::path(folder) / name).string();
 }
 
-std::string preferencesBase(const ScanContext& context, std::string_view product) {
-    std::string base = context.home();
-    base.append(kPreferencesFolder).append(product);
-    return base;
+std::string homePreferences(const ScanContext& context) {
+    return context.home() + std::string(kPreferencesFolder);
+}
+
+// A folder as the Mac's preferences name it: an absolute path.
+std::optional<std::string> absoluteFolder(const std::string& text) {
+    if (!text.starts_with('/')) return std::nullopt;
+    return text;
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -194,7 +198,7 @@ std::optional<double> parseCNumber(const std::string& text) {
 } // namespace
 
 std::optional<double> readAEDiskCacheLimit(ScanContext& context) {
-    const auto version = latestVersionDir(preferencesBase(context, kReleaseProduct));
+    const auto version = latestVersionDir(childPath(homePreferences(context), kReleaseProduct));
     if (!version) return std::nullopt;
     const auto file = findAEPrefsFile(context, *version);
     if (!file) return std::nullopt;
@@ -202,9 +206,14 @@ std::optional<double> readAEDiskCacheLimit(ScanContext& context) {
 }
 
 std::vector<std::string> readAEDiskCacheFolders(ScanContext& context) {
+    return readAEDiskCacheFolders(context, homePreferences(context), absoluteFolder);
+}
+
+std::vector<std::string> readAEDiskCacheFolders(ScanContext& context, const std::string& adobePreferences,
+                                                const FolderOfText& folderOfText) {
     std::set<std::string> found;
     for (const std::string_view product : kProducts) {
-        const std::string base = preferencesBase(context, product);
+        const std::string base = childPath(adobePreferences, product);
         const auto entries = listDirectory(base);
         if (!entries) {
             context.addWarningUnlessMissing(base, entries.error());
@@ -213,8 +222,9 @@ std::vector<std::string> readAEDiskCacheFolders(ScanContext& context) {
         for (const DirectoryEntry& entry : *entries) {
             const auto file = findAEPrefsFile(context, childPath(base, entry.name));
             if (!file) continue;
-            const auto folder = parseAEDiskCacheSettings(context, *file).folder;
-            if (!folder || !folder->starts_with('/')) continue;
+            const auto text = parseAEDiskCacheSettings(context, *file).folder;
+            const auto folder = text ? folderOfText(*text) : std::nullopt;
+            if (!folder) continue;
             const std::string configured = standardizedPath(*folder);
             for (const std::string& location :
                  {configured, childPath(configured, "Adobe/" + std::string(product)), childPath(configured, product)})

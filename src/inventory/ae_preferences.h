@@ -3,6 +3,7 @@
 #include "inventory/scan_context.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,8 +22,17 @@ struct AEDiskCacheSettings {
 // The disk-cache size limit of the newest release version, in gigabytes.
 std::optional<double> readAEDiskCacheLimit(ScanContext& context);
 
-// Every disk-cache folder that the release and beta preferences name; distinct, sorted.
+// Every disk-cache folder that the release and beta preferences of the home name; distinct, sorted.
 std::vector<std::string> readAEDiskCacheFolders(ScanContext& context);
+
+// The absolute path on this system of a folder as a preference file writes it; absent when the
+// text names none.
+using FolderOfText = std::function<std::optional<std::string>(const std::string&)>;
+
+// The same for the preferences below another folder of Adobe's preferences (the one holding the
+// "After Effects" folders), whose folder texts `folderOfText` reads.
+std::vector<std::string> readAEDiskCacheFolders(ScanContext& context, const std::string& adobePreferences,
+                                                const FolderOfText& folderOfText);
 
 void findDiskCacheDirectories(ScanContext& context, const std::string& folder, int depth,
                               std::set<std::string>& folders);

@@ -31,7 +31,8 @@ const std::vector<AppDef>& supportedApps() {
          .processMatch = "InDesign",
          .cacheMatch = "indesign",
          .extraCacheFolders = {"Adobe InDesign"},
-         .listsOnlyTypeCaches = true},
+         .listsOnlyTypeCaches = true,
+         .windowsVersionedCaches = "InDesign"},
     };
     return apps;
 }

@@ -26,6 +26,8 @@ struct AppDef {
     bool listsOnlyTypeCaches = false;
     // Its preference files name further disk-cache folders and the disk cache's size limit.
     bool hasDiskCachePreferences = false;
+    // In a Windows profile, the type caches in <Local>/Adobe/<this>/Version */<locale>/Caches.
+    std::string windowsVersionedCaches = {};
 };
 
 // The six supported applications, in the order in which they are listed everywhere.
@@ -39,6 +41,8 @@ struct CacheItem {
     // The folder the scan measured at `path`: a clear empties this very folder or nothing, even
     // if another one has taken its path since.
     FolderIdentity identity = {};
+    // The Wine prefix it was found in; empty for the home's own folders.
+    std::string prefix = {};
 
     // The path standardised: two items whose paths differ only by "." or "//" are the same.
     std::string id() const;

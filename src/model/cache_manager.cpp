@@ -7,6 +7,7 @@
 #include "platform/home_folder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vantora {
 
@@ -18,13 +19,17 @@ std::shared_ptr<CacheManager> CacheManager::create(std::string home,
     std::vector<std::string> directories = applicationDirectories
                                                ? std::move(*applicationDirectories)
                                                : std::vector<std::string>{"/Applications", home + "/Applications"};
-    ScanSources sources{std::move(home), supportedApps(), std::move(directories), environment.procRoot};
+    WinePrefixPlaces winePlaces = WinePrefixPlaces::forHome(home, environment.environmentVariable);
+    ScanSources sources{std::move(home), supportedApps(), std::move(directories), environment.procRoot,
+                        std::move(winePlaces)};
     return std::make_shared<CacheManager>(Private{}, std::move(sources), std::move(environment));
 }
 
 std::shared_ptr<CacheManager> CacheManager::createForCurrentUser(MainQueue& mainQueue) {
     static const SystemClock clock;
-    return create(currentHomeFolder(), std::nullopt, CacheManagerEnvironment{mainQueue, clock, "/proc", nullptr});
+    return create(currentHomeFolder(), std::nullopt,
+                  CacheManagerEnvironment{mainQueue, clock, "/proc", nullptr,
+                                          [](const char* name) { return static_cast<const char*>(::getenv(name)); }});
 }
 
 CacheManager::CacheManager(Private, ScanSources scanSources, CacheManagerEnvironment environment)
@@ -103,14 +108,15 @@ void CacheManager::performScan(bool showActivity, ScanSizing sizing) {
         if (!self) return;
         ProgressThrottle throttle(self->environment_.clock);
         IncrementalSizer* sizes = remembers ? &self->sizes_ : nullptr;
-        auto result = runScan(self->scanSources_, sizes, sizing, token, [&](const CacheScanProgress& progress) {
-            if (token->isCancelled() || !throttle.admit()) return;
-            self->postToMain([token, progress](CacheManager& manager) {
-                if (token->isCancelled()) return;
-                manager.state_.scanProgress = progress;
-                manager.notifyObservers();
-            });
-        });
+        auto result = runScan(self->scanSources_, sizes, sizing, self->winePrefixes_, token,
+                              [&](const CacheScanProgress& progress) {
+                                  if (token->isCancelled() || !throttle.admit()) return;
+                                  self->postToMain([token, progress](CacheManager& manager) {
+                                      if (token->isCancelled()) return;
+                                      manager.state_.scanProgress = progress;
+                                      manager.notifyObservers();
+                                  });
+                              });
         self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
             manager.completeScan(token, std::move(result));
         });

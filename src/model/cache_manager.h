@@ -29,6 +29,9 @@ struct CacheManagerEnvironment {
     // to clearing (all items planned, nothing removed yet), starts an item's folders, has
     // published its switch to verifying, and has published its final record.
     std::function<void(CleanupPhase)> clearPhaseHook;
+    // Looks up the process's environment variables (getenv) for the places of Wine prefixes;
+    // without it they are the home's defaults.
+    std::function<const char*(const char*)> environmentVariable = nullptr;
 };
 
 // The one model object: the inventory, the scans that refresh it and the clears that empty it.
@@ -109,7 +112,8 @@ private:
     std::shared_ptr<CacheScanCancellation> scanCancellation_;
     ListedItemPlaces clearItemPlaces_; // of the running or last clear's items
     std::atomic<bool> isShuttingDown_{false};
-    IncrementalSizer sizes_; // the worker's alone: what the refresh's scans reuse
+    IncrementalSizer sizes_;         // the worker's alone: what the refresh's scans reuse
+    KnownWinePrefixes winePrefixes_; // the worker's alone
     // Last: destroyed first, so a running task finishes before the members it uses go.
     WorkQueue worker_;
 };

@@ -7,11 +7,13 @@
 #include "inventory/shared_caches.h"
 #include "inventory/system_memory.h"
 #include "inventory/unique_cache_items.h"
+#include "inventory/wine_cache_locations.h"
 #include "model/published_state.h"
 #include "platform/path_text.h"
 #include "platform/saturating_add.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -41,9 +43,13 @@ void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& sha
     filter(shared);
 }
 
+void sortLargestFirst(std::vector<CacheItem>& items) {
+    std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);
+}
+
 } // namespace
 
-ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing,
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing, KnownWinePrefixes& prefixes,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress) {
     ScanContext context(sources.home, cancellation, std::move(progress));
     // A scan that only finds folders leaves the sizer alone.
@@ -52,7 +58,12 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizi
     if (sizer) sizer->beginScan(sizing == ScanSizing::everything);
     context.useIncrementalSizer(sizer);
 
-    const auto installed = findInstalledApps(sources.appDefs, sources.applicationDirectories);
+    if (!prefixes || sizing != ScanSizing::changes) prefixes = findWinePrefixes(context, sources.winePrefixPlaces);
+    std::vector<std::string> applicationDirectories = sources.applicationDirectories;
+    for (const WinePrefix& prefix : *prefixes)
+        std::ranges::move(wineApplicationDirectories(prefix), std::back_inserter(applicationDirectories));
+
+    const auto installed = findInstalledApps(sources.appDefs, applicationDirectories);
     const auto processes = getAdobeProcesses(sources.procRoot);
 
     ScanResult result;
@@ -65,13 +76,21 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizi
             app.liveRAMBytes = saturatingAdd(app.liveRAMBytes, process.rssKB * 1024);
         }
         app.cacheItems = scanCachesFor(context, def);
+        for (const WinePrefix& prefix : *prefixes)
+            std::ranges::move(scanWineCachesFor(context, def, prefix), std::back_inserter(app.cacheItems));
+        sortLargestFirst(app.cacheItems);
         const bool isInstalled = std::any_of(installed.begin(), installed.end(),
                                              [&](const AppDef& row) { return row.shortName == def.shortName; });
         if (!isInstalled && !app.isRunning && app.cacheItems.empty()) continue;
         if (def.hasDiskCachePreferences) app.diskCacheLimitGB = readAEDiskCacheLimit(context);
         result.apps.push_back(std::move(app));
     }
-    if (!cancellation->isCancelled()) result.sharedCaches = scanSharedCaches(context);
+    if (!cancellation->isCancelled()) {
+        result.sharedCaches = scanSharedCaches(context);
+        for (const WinePrefix& prefix : *prefixes)
+            std::ranges::move(scanWineSharedCaches(context, prefix), std::back_inserter(result.sharedCaches));
+        sortLargestFirst(result.sharedCaches);
+    }
 
     // Folders no longer found are let go only after a whole scan.
     if (sizer && !cancellation->isCancelled()) sizer->endScan();

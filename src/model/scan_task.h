@@ -3,21 +3,29 @@
 #include "inventory/cache_records.h"
 #include "inventory/incremental_sizer.h"
 #include "inventory/scan_context.h"
+#include "inventory/wine_prefixes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vantora {
 
 // Where a scan looks: the home folder, the supported applications, the folders that hold
-// installed applications and the /proc tree.
+// installed applications, the /proc tree and the places of Wine prefixes.
 struct ScanSources {
     std::string home;
     std::vector<AppDef> appDefs;
     std::vector<std::string> applicationDirectories;
     std::string procRoot;
+    WinePrefixPlaces winePrefixPlaces;
 };
+
+// The Wine prefixes of the last scan that looked for them. A scan of changes uses them as they
+// are, so that the idle refresh reads none of the front ends' files; every other scan looks anew.
+// Absent before the first scan.
+using KnownWinePrefixes = std::optional<std::vector<WinePrefix>>;
 
 // How much of each cache folder a scan measures.
 enum class ScanSizing {
@@ -37,11 +45,12 @@ struct ScanResult {
 };
 
 // The worker's side of a scan: finds and sizes every application's caches and the shared caches,
-// each folder listed once, as `sizing` says: through `sizes` when given, which re-measures only
-// what changed unless everything is to be measured; without it every folder is measured whole and
-// nothing is remembered. Stops early, with what it has, once `cancellation` is set; `progress`
-// hears of the folder being measured.
-ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing,
+// in the home and in the Wine prefixes (`prefixes`, looked for anew unless the scan only measures
+// changes), each folder listed once, as `sizing` says: through `sizes` when given, which
+// re-measures only what changed unless everything is to be measured; without it every folder is
+// measured whole and nothing is remembered. Stops early, with what it has, once `cancellation` is
+// set; `progress` hears of the folder being measured.
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing, KnownWinePrefixes& prefixes,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress);
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 #include "platform/utf8_text.h"
 #include "support/process_launcher.h"
 #include "support/temp_home.h"
+#include "support/wine_prefix_fixture.h"
 
 #include <chrono>
 #include <filesystem>
@@ -27,8 +28,10 @@ struct Outcome {
 // output is the outcome's output.
 Outcome vantoraRedirected(const testing::TempHome& home, const std::string& arguments, const std::string& redirections,
                           const std::string& homeFolder = {}) {
-    const std::string script = "HOME='" + home.at(homeFolder) + "' XDG_CONFIG_HOME='" + home.at(".config") + "' '" +
-                               VANTORA_BINARY + "' " + arguments + " " + redirections + "; echo \"<$?>\"";
+    // The runner's own Wine prefixes are no part of the fixture.
+    const std::string script = "HOME='" + home.at(homeFolder) + "' XDG_CONFIG_HOME='" + home.at(".config") +
+                               "' XDG_DATA_HOME= WINEPREFIX= '" + VANTORA_BINARY + "' " + arguments + " " +
+                               redirections + "; echo \"<$?>\"";
     const auto output = runProcessCapturingOutput("/bin/sh", {"-c", script});
     EXPECT_TRUE(output.has_value());
     const std::size_t mark = output->rfind('<');
@@ -93,6 +96,20 @@ TEST_F(VantoraCommand, ScanTableShowsTotalApplicationsAndFolders) {
     EXPECT_NE(run.output.find("After Effects"), std::string::npos);
     EXPECT_NE(run.output.find("5.0 mb"), std::string::npos) << "rows use lower-case sizes";
     EXPECT_EQ(run.output.find("\033["), std::string::npos) << "no colours when not on a terminal";
+}
+
+TEST_F(VantoraCommand, ScanNamesTheWinePrefixOfEachItemFoundInOne) {
+    const std::string prefix = testing::makeWinePrefix(home, ".wine");
+    home.makeFile(".wine/drive_c/users/alice/AppData/Roaming/Adobe/Common/Peak Files/p.pek", kMB);
+
+    const auto json = nlohmann::json::parse(vantora(home, "scan --json").output);
+    ASSERT_EQ(json["sharedCaches"].size(), 2u);
+    EXPECT_TRUE(json["sharedCaches"][0]["prefix"].is_null()) << "the home's own folder";
+    EXPECT_EQ(json["sharedCaches"][1]["prefix"], prefix);
+    EXPECT_EQ(json["sharedCaches"][1]["path"], prefix + "/drive_c/users/alice/AppData/Roaming/Adobe/Common/Peak Files");
+
+    const Outcome table = vantora(home, "scan");
+    EXPECT_NE(table.output.find("Peak Files  (Wine prefix " + prefix + ")\n"), std::string::npos) << table.output;
 }
 
 TEST_F(VantoraCommand, ClearOfOneApplicationEmptiesItsFoldersAndNothingElse) {

@@ -532,6 +532,43 @@ def file_named_like_a_cache(fx):
     return Expect({AE: {fx.at(AE_CACHE): size}})
 
 
+def wine_registry(app_data, local_app_data):
+    """A user.reg whose Explorer shell folders are these Windows paths (bytes, backslashes doubled)."""
+    def escaped(path):
+        return path.replace(b"\\", b"\\\\")
+    return (b"WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+            b"Shell Folders] 1700000000\n\"AppData\"=\"" + escaped(app_data) + b"\"\n\"Local AppData\"=\"" +
+            escaped(local_app_data) + b"\"\n")
+
+
+def wine_prefix_leading_out(fx):
+    """A Wine prefix whose registry, drives and profile folders lead out of it: only the one cache
+    folder that really lies inside it is cleared."""
+    surroundings(fx)
+    prefix = b".wine"
+    users = prefix + b"/drive_c/users"
+    fx.folder(prefix + b"/drive_c/Program Files/Adobe/Adobe Photoshop 2024")
+    fx.link(prefix + b"/dosdevices/c:", b"../drive_c")
+    fx.link(prefix + b"/dosdevices/z:", b"/")
+    # The registry names profile folders outside the prefix, through the Z: drive.
+    outside = fx.elsewhere.replace(b"/", b"\\")
+    fx.file(prefix + b"/user.reg", content=wine_registry(b"Z:" + outside + b"\\roaming", b"Z:" + outside + b"\\local"))
+    fx.file(fx.elsewhere + b"/roaming/Adobe/Common/Media Cache Files/outside.cfa", content=b"x" * 4000)
+    fx.file(fx.elsewhere + b"/local/Adobe/InDesign/Version 19.0/en_US/Caches/TypeSupport/t", content=b"t" * 10)
+    # One user's Adobe folder and another's profile are links out of drive_c.
+    fx.link(users + b"/alice/AppData/Roaming/Adobe", fx.elsewhere + b"/roaming/Adobe")
+    fx.link(users + b"/carol", fx.elsewhere)
+    # A drive that is the root is no place to discover caches, only one the user chose for a disk cache.
+    fx.file(users + b"/bob/AppData/Roaming/Adobe/After Effects/24.0/Adobe After Effects 24.0 Prefs.txt",
+            content=b'["Disk Cache Controls"]\n\t"Folder" = "Z:\\"\n')
+    fx.link(users + b"/bob/AppData/Local/Adobe/InDesign", fx.elsewhere + b"/local/Adobe/InDesign")
+    media = users + b"/bob/AppData/Roaming/Adobe/Common/Media Cache Files"
+    size = fx.file(media + b"/own.cfa", 600)
+    fx.link(media + b"/to-root", b"/")
+    fx.link(media + b"/to-elsewhere", fx.elsewhere)
+    return Expect({AE: {}, "Photoshop": {}, SHARED: {fx.at(media): size}})
+
+
 def two_clears_at_once(fx):
     """Two clears of one home at once: what the other one removed first is no problem for either."""
     surroundings(fx)
@@ -567,6 +604,7 @@ CASES = [
     Case("a clear killed midway, then run again", killed_midway_then_run_again),
     Case("a file where a cache folder is expected", file_named_like_a_cache),
     Case("two clears of one home at once", two_clears_at_once),
+    Case("a Wine prefix leading out of itself", wine_prefix_leading_out),
 ]
 
 

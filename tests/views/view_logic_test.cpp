@@ -262,6 +262,12 @@ TEST(Rows, TooltipListsNameAndPathOfEachItemOrExplainsAnEmptyApplication) {
     EXPECT_EQ(rowTooltip(RowKind::app, {}),
               "No persistent disk cache found. Scratch disks and project files are excluded.");
     EXPECT_EQ(rowTooltip(RowKind::shared, {}), "");
+
+    CacheItem inPrefix = item("/h/.wine/drive_c/users/a/AppData/Roaming/Adobe/Common/Peak Files", kMiB);
+    inPrefix.name = "Peak Files";
+    inPrefix.prefix = "/h/.wine";
+    EXPECT_EQ(rowTooltip(RowKind::shared, {inPrefix}),
+              "Peak Files (Wine prefix /h/.wine): /h/.wine/drive_c/users/a/AppData/Roaming/Adobe/Common/Peak Files");
 }
 
 TEST(Rows, SizeTextIsLowerCaseOrCheckingWhilePending) {

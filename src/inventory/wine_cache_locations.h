@@ -1,0 +1,25 @@
+#pragma once
+
+#include "inventory/scan_context.h"
+#include "inventory/wine_prefixes.h"
+
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+// The cache items of one application in the Windows profiles of one Wine prefix, each naming the
+// prefix: the After Effects disk cache that its preferences name (the one place followed outside
+// the prefix, as the user chose it), and the type caches in InDesign's caches folders below
+// <Local> (which hold its recovery data too). Nothing else is taken from a folder that leads
+// outside the prefix.
+std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app, const WinePrefix& prefix);
+
+// The shared caches in the prefix's profiles: <Roaming>/Adobe/Common/Media Cache Files, Media
+// Cache and Peak Files.
+std::vector<CacheItem> scanWineSharedCaches(ScanContext& context, const WinePrefix& prefix);
+
+// The folders that hold the prefix's installed Adobe applications ("Adobe Photoshop 2025").
+std::vector<std::string> wineApplicationDirectories(const WinePrefix& prefix);
+
+} // namespace vantora

@@ -1,0 +1,112 @@
+#include "support/manager_harness.h"
+#include "support/wine_prefix_fixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <tuple>
+
+namespace vantora {
+namespace {
+
+using testing::makeWinePrefix;
+using testing::ManagerHarness;
+
+constexpr std::uint64_t kMB = 1024 * 1024;
+
+// Items as (path, prefix, size), in order.
+using Listed = std::vector<std::tuple<std::string, std::string, std::uint64_t>>;
+
+Listed listed(const std::vector<CacheItem>& items) {
+    Listed result;
+    for (const CacheItem& item : items) result.emplace_back(item.path, item.prefix, item.size);
+    return result;
+}
+
+const AdobeApp* appNamed(const PublishedState& state, const std::string& name) {
+    for (const auto& app : state.apps)
+        if (app.appName == name) return &app;
+    return nullptr;
+}
+
+// Two prefixes as users have them: the default one, with Photoshop installed and running and a
+// media cache, and a Bottles bottle with After Effects (its disk cache on drive D:, outside the
+// bottle), InDesign's caches and another media cache.
+class WinePrefixesScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wine = makeWinePrefix(h.home, ".wine");
+        bottle = makeWinePrefix(h.home, ".local/share/bottles/bottles/Adobe", "steamuser");
+        const std::string wineRoaming = wine + "/drive_c/users/alice/AppData/Roaming";
+        const std::string bottleUser = ".local/share/bottles/bottles/Adobe/drive_c/users/steamuser/";
+
+        h.home.makeDir(".wine/drive_c/Program Files/Adobe/Adobe Photoshop 2024");
+        h.processes.add(501, {"C:\\Program Files\\Adobe\\Adobe Photoshop 2024\\Photoshop.exe"}, 1000);
+        wineMedia =
+            h.home.makeFile(".wine/drive_c/users/alice/AppData/Roaming/Adobe/Common/Media Cache Files/a.cfa", 3 * kMB);
+        bottlePeaks = h.home.makeFile(bottleUser + "AppData/Roaming/Adobe/Common/Peak Files/b.pek", 2 * kMB);
+        h.home.writeFile(bottleUser + "AppData/Roaming/Adobe/After Effects/24.0/Adobe After Effects 24.0 Prefs.txt",
+                         "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"D:\\\\AE\\\\\"\n");
+        h.home.makeSymlink(".local/share/bottles/bottles/Adobe/dosdevices/d:", h.home.at("AE drive"));
+        diskCache = h.home.makeFile("AE drive/AE/Disk Cache - machine/24.0/c.bin", 4 * kMB);
+        const std::string caches = bottleUser + "AppData/Local/Adobe/InDesign/Version 19.0/en_US/Caches/";
+        typeCache = h.home.makeFile(caches + "TypeSupport/t.bin", kMB);
+        recovery = h.home.makeFile(caches + "InDesign Recovery/unsaved.idlk", kMB);
+        ignored = h.home.makeFile(wineRoaming + "/Adobe/Common/Other/keep.bin", kMB);
+        h.scanToCompletion();
+    }
+
+    ManagerHarness h;
+    std::string wine, bottle, wineMedia, bottlePeaks, diskCache, typeCache, recovery, ignored;
+};
+
+TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
+    const PublishedState& state = h.state();
+    const AdobeApp* photoshop = appNamed(state, "Photoshop");
+    ASSERT_NE(photoshop, nullptr) << "installed and running in the prefix";
+    EXPECT_TRUE(photoshop->isRunning);
+
+    const AdobeApp* afterEffects = appNamed(state, "After Effects");
+    ASSERT_NE(afterEffects, nullptr);
+    EXPECT_EQ(listed(afterEffects->cacheItems),
+              (Listed{{bottle + "/dosdevices/d:/AE/Disk Cache - machine", bottle, 4 * kMB}}));
+    const AdobeApp* inDesign = appNamed(state, "InDesign");
+    ASSERT_NE(inDesign, nullptr);
+    EXPECT_EQ(listed(inDesign->cacheItems), (Listed{{std::filesystem::path(typeCache).parent_path(), bottle, kMB}}))
+        << "the type caches only: the caches folder holds the recovery data too";
+    EXPECT_EQ(listed(state.sharedCaches),
+              (Listed{{std::filesystem::path(wineMedia).parent_path(), wine, 3 * kMB},
+                      {std::filesystem::path(bottlePeaks).parent_path(), bottle, 2 * kMB}}));
+}
+
+TEST_F(WinePrefixesScan, AClearEmptiesTheCachesInEveryPrefixAndNothingElse) {
+    h.manager->purgeAll();
+    h.waitForClear();
+    EXPECT_TRUE(h.state().purgeErrors.empty());
+    for (const std::string& cleared : {wineMedia, bottlePeaks, diskCache, typeCache})
+        EXPECT_FALSE(std::filesystem::exists(cleared)) << cleared;
+    for (const std::string& kept : {recovery, ignored}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+    for (const std::string& folder : {wineMedia, bottlePeaks})
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder).parent_path())) << folder;
+}
+
+TEST_F(WinePrefixesScan, OnlyScansThatMeasureEverythingLookForPrefixesAgain) {
+    const std::string later = makeWinePrefix(h.home, ".local/share/wineprefixes/later");
+    h.home.makeFile(".local/share/wineprefixes/later/drive_c/users/alice/AppData/Roaming/Adobe/Common/Media Cache/m",
+                    kMB);
+    const auto prefixesShown = [&] {
+        std::set<std::string> prefixes;
+        for (const CacheItem& item : h.state().sharedCaches) prefixes.insert(item.prefix);
+        return prefixes;
+    };
+
+    h.manager->scan(false); // as the idle refresh does
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    EXPECT_EQ(prefixesShown(), (std::set<std::string>{wine, bottle}));
+
+    h.scanToCompletion();
+    EXPECT_EQ(prefixesShown(), (std::set<std::string>{wine, bottle, later}));
+}
+
+} // namespace
+} // namespace vantora
