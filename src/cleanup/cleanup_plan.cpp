@@ -146,11 +146,11 @@ private:
         case EntryKind::symbolicLink:
             // Planned as itself: the walk never enters a link.
             share.links.push_back(share.files.size());
-            share.files.push_back({entry.folder, std::string(entry.name), 0});
+            share.files.push_back({entry.folder, std::string(entry.name), 0, {}});
             break;
         case EntryKind::regularFile:
         case EntryKind::other:
-            share.files.push_back({entry.folder, std::string(entry.name), entry.size});
+            share.files.push_back({entry.folder, std::string(entry.name), entry.size, {entry.device, entry.inode}});
             share.bytes = saturatingAdd(share.bytes, entry.size);
             if (entry.thread == 0 && progress_) progress_(entry.size, [&] { return entry.path(); });
             break;

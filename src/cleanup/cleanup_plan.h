@@ -2,6 +2,7 @@
 
 #include "cleanup/cache_directory_handle.h"
 #include "platform/folder_identity.h"
+#include "platform/open_files.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@ struct PlannedFile {
     std::size_t folder = 0; // index into the plan's folders
     std::string name;
     std::uint64_t bytes = 0;
+    FileIdentity identity; // of a regular file as listed, so that one held open is known; none otherwise
 };
 
 // What a clear will remove below one cache folder, and the problems met while planning.

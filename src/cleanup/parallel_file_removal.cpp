@@ -18,7 +18,8 @@ constexpr std::size_t kBatchFiles = 64;
 
 } // namespace
 
-ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount) : plan_(plan) {
+ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount, const OpenFiles& inUse)
+    : plan_(plan), inUse_(inUse) {
     const std::size_t files = plan.files.size();
     // Another thread pays off only for a few batches of work.
     const std::size_t workers =
@@ -26,6 +27,12 @@ ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t th
     for (std::size_t worker = 0; worker < workers; ++worker)
         runs_.push_back({files * worker / workers, files * (worker + 1) / workers});
     failures_.resize(workers);
+    leftInUse_.resize(workers);
+}
+
+bool ParallelFileRemoval::isInUse(const PlannedFile& file) const {
+    // Only regular files carry an identity, and only they can be held open.
+    return !inUse_.empty() && file.identity.inode != 0 && inUse_.contains(file.identity);
 }
 
 ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
@@ -51,7 +58,9 @@ void ParallelFileRemoval::work(std::size_t worker, Run batch,
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;
             const PlannedFile& file = plan_.files[index];
-            if (trail.reachOrLeaveAlone(file.folder, failures_[worker])) {
+            if (isInUse(file)) {
+                leftInUse_[worker].push_back(index);
+            } else if (trail.reachOrLeaveAlone(file.folder, failures_[worker])) {
                 if (auto removed = trail.removeFile(file.name)) {
                     saturatingAddTo(removedBytes_, file.bytes);
                     removedFiles_.fetch_add(1, std::memory_order_relaxed);
@@ -85,6 +94,13 @@ std::vector<RemovalFailure> ParallelFileRemoval::failures() const {
     std::vector<RemovalFailure> all;
     for (const auto& own : failures_) all.insert(all.end(), own.begin(), own.end());
     sortAndDropRepeats(all);
+    return all;
+}
+
+std::vector<std::size_t> ParallelFileRemoval::filesInUse() const {
+    std::vector<std::size_t> all;
+    for (const auto& own : leftInUse_) all.insert(all.end(), own.begin(), own.end());
+    std::ranges::sort(all);
     return all;
 }
 

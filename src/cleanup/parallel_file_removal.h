@@ -2,6 +2,7 @@
 
 #include "cleanup/cleanup_plan.h"
 #include "cleanup/removal_failure.h"
+#include "platform/open_files.h"
 
 #include <atomic>
 #include <cstddef>
@@ -19,10 +20,14 @@ namespace vantora {
 // batches from the back of the longest run left. The calling thread is one of the workers and the
 // only one that calls back, so callers stay single-threaded. A file already gone when its turn
 // comes (another clear was quicker) is neither removed here nor a failure.
+//
+// A file that a program holds open stays: removing it would free nothing until the program
+// closes it, and would take the data from under the program.
 class ParallelFileRemoval {
 public:
     // At most `threadCount` threads in all (the caller's included); a small plan gets fewer.
-    ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount);
+    // The files listed with an identity in `inUse` are left in place.
+    ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount, const OpenFiles& inUse);
 
     // Tries every file once and returns when all are done, or early once `abandoned` is set
     // (checked before each file). `afterOwnFile` runs on the calling thread after each file
@@ -37,6 +42,9 @@ public:
     // The files, and the folders, that could not be cleared, in the plan's order, each once.
     // Only after `run` returns.
     std::vector<RemovalFailure> failures() const;
+    // The files left in place because they were in use, as indices into the plan's files, in
+    // its order. Only after `run` returns.
+    std::vector<std::size_t> filesInUse() const;
 
 private:
     struct Run {
@@ -51,10 +59,14 @@ private:
     void work(std::size_t worker, Run batch, const std::function<void(const PlannedFile&)>* afterEachFile,
               const std::atomic<bool>& abandoned);
 
+    bool isInUse(const PlannedFile& file) const;
+
     const CleanupPlan& plan_;
+    const OpenFiles& inUse_;
     std::mutex runsLock_;
     std::vector<Run> runs_;                             // one per worker; guarded by runsLock_
     std::vector<std::vector<RemovalFailure>> failures_; // one per worker, each written by its worker only
+    std::vector<std::vector<std::size_t>> leftInUse_;   // one per worker, each written by its worker only
     std::atomic<std::uint64_t> removedBytes_{0};
     std::atomic<std::int64_t> removedFiles_{0};
 };

@@ -88,6 +88,7 @@ nlohmann::json progressJson(const CleanupProgress& progress) {
             {"remainingBytes", progress.remainingBytes ? nlohmann::json(*progress.remainingBytes) : nullptr},
             {"totalFiles", progress.totalFiles},
             {"removedFiles", progress.removedFiles},
+            {"inUseFiles", progress.inUseFiles},
             {"checkedFiles", progress.checkedFiles},
             {"checkedBytes", progress.checkedBytes},
             {"elapsedSeconds", progress.elapsedSeconds}};
@@ -176,6 +177,8 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command, Stand
         },
         [&] { return !state.isClearing; }, [&] { printer.show(state.cleanupProgress); });
     printer.end();
+    for (const auto& path : state.filesInUse)
+        std::fprintf(stderr, "vantora: in use, left in place: %s\n", terminalText(path).c_str());
     client.waitForIdle(kReportGrace);
 
     if (!started) {

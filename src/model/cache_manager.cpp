@@ -175,6 +175,7 @@ void CacheManager::purge(const std::vector<CacheItem>& requested, const std::str
     for (const auto& item : items) state_.cleanupTargetPaths.insert(item.path);
     state_.isClearing = true;
     state_.purgeErrors.clear();
+    state_.filesInUse.clear();
     state_.lastResult.clear();
     state_.cleanupProgress = CleanupProgress{};
     state_.cleanupProgress.phase = CleanupPhase::measuring;
@@ -213,16 +214,17 @@ void CacheManager::purgeAll(BytesCompletion completion) {
 ClearTaskLinks CacheManager::clearTaskLinks(BytesCompletion completion) {
     return {
         environment_.clock,
+        environment_.procRoot,
         isShuttingDown_,
         [this](const CleanupProgress& record, std::vector<RemainingSize> changedSizes) {
             postToMain([record, changedSizes = std::move(changedSizes)](CacheManager& manager) {
                 manager.showClearProgress(record, changedSizes);
             });
         },
-        [this, completion = std::move(completion)](const CleanupProgress& record, std::vector<std::string> problems) {
-            postToMain([record, problems = std::move(problems), completion](CacheManager& manager) {
-                manager.finishClear(record, problems, completion);
-            });
+        [this, completion = std::move(completion)](const CleanupProgress& record, std::vector<std::string> problems,
+                                                   std::vector<std::string> filesInUse) {
+            postToMain([record, problems = std::move(problems), filesInUse = std::move(filesInUse), completion](
+                           CacheManager& manager) { manager.finishClear(record, problems, filesInUse, completion); });
         },
         environment_.clearPhaseHook,
     };
@@ -242,10 +244,11 @@ void CacheManager::updateRemainingSize(std::size_t item, std::uint64_t bytes) {
 }
 
 void CacheManager::finishClear(const CleanupProgress& record, std::vector<std::string> problems,
-                               BytesCompletion completion) {
+                               std::vector<std::string> filesInUse, BytesCompletion completion) {
     progressTimer_.reset();
     const bool hadProblems = !problems.empty();
     state_.purgeErrors = std::move(problems);
+    state_.filesInUse = std::move(filesInUse);
     state_.lastResult = clearResultText(record, hadProblems);
     state_.isClearing = false;
     notifyObservers();

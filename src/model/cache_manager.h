@@ -97,7 +97,8 @@ private:
     ClearTaskLinks clearTaskLinks(BytesCompletion completion);
     void showClearProgress(const CleanupProgress& record, const std::vector<RemainingSize>& changedSizes);
     void updateRemainingSize(std::size_t item, std::uint64_t bytes);
-    void finishClear(const CleanupProgress& record, std::vector<std::string> problems, BytesCompletion completion);
+    void finishClear(const CleanupProgress& record, std::vector<std::string> problems,
+                     std::vector<std::string> filesInUse, BytesCompletion completion);
     void notifyObservers();
     // Runs `task` on the main queue if the manager still exists then.
     void postToMain(std::function<void(CacheManager&)> task);

@@ -22,6 +22,7 @@ struct CleanupProgress {
     std::optional<std::uint64_t> remainingBytes;
     std::int64_t totalFiles = 0;
     std::int64_t removedFiles = 0;
+    std::int64_t inUseFiles = 0; // left in place because a program held them open
     std::int64_t checkedFiles = 0;
     std::uint64_t checkedBytes = 0;
     std::int64_t elapsedSeconds = 0;

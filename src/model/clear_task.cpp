@@ -21,11 +21,15 @@ std::size_t removalThreads() {
 } // namespace
 
 std::string clearResultText(const CleanupProgress& record, bool hadProblems) {
+    const auto files = [](std::int64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); };
     const std::string removed = "Removed " + CacheSizeText::description(record.removedBytes);
-    if (hadProblems) return removed + "; some files could not be cleared";
-    return removed + " \u00b7 " + std::to_string(record.removedFiles) +
-           (record.removedFiles == 1 ? " file" : " files") + "\nVerified " +
-           CacheSizeText::description(record.remainingBytes.value_or(0)) + " remaining";
+    // Files in use fit the panel's two lines: a line of their own below the short text, a clause
+    // after the figures.
+    const std::string inUse = record.inUseFiles == 0 ? "" : files(record.inUseFiles) + " in use kept";
+    if (hadProblems) return removed + "; some files could not be cleared" + (inUse.empty() ? "" : "\n" + inUse);
+    return removed + " \u00b7 " + files(record.removedFiles) + "\nVerified " +
+           CacheSizeText::description(record.remainingBytes.value_or(0)) + " remaining" +
+           (inUse.empty() ? "" : " \u00b7 " + inUse);
 }
 
 ClearTask::ClearTask(ClearTaskLinks links, std::vector<CacheItem> items, CleanupProgress start, TimePoint startTime)
@@ -92,12 +96,15 @@ bool ClearTask::measure() {
 }
 
 bool ClearTask::clear() {
+    // Looked up once, just before the first removal: a look per item would cost a clear of
+    // thousands of small folders a pass over every process each.
+    const OpenFiles inUse = findOpenFiles(links_.procRoot);
     for (std::size_t index = 0; index < plans_.size(); ++index) {
         const CleanupPlan& itemPlan = plans_[index];
         record_.phase = CleanupPhase::clearing;
         record_.targetName = items_[index].name;
         if (!itemPlan.directoryHandle) continue;
-        std::vector<RemovalFailure> failures = removeFiles(index, itemPlan);
+        std::vector<RemovalFailure> failures = removeFiles(index, itemPlan, inUse);
         if (isAbandoned()) return false;
         record_.phase = CleanupPhase::finishing;
         reached(CleanupPhase::finishing);
@@ -110,11 +117,12 @@ bool ClearTask::clear() {
     return !isAbandoned();
 }
 
-std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan) {
+std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan,
+                                                   const OpenFiles& inUse) {
     const std::uint64_t bytesBefore = record_.removedBytes;
     const std::int64_t filesBefore = record_.removedFiles;
     const std::uint64_t planned = remaining_.at(item);
-    ParallelFileRemoval removal(itemPlan, removalThreads());
+    ParallelFileRemoval removal(itemPlan, removalThreads(), inUse);
     const auto tally = [&] {
         record_.removedBytes = saturatingAdd(bytesBefore, removal.removedBytes());
         record_.removedFiles = filesBefore + removal.removedFiles();
@@ -128,6 +136,9 @@ std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const Clean
         },
         links_.abandoned);
     tally();
+    // They stay in the remaining figure, which counts every planned byte not removed.
+    for (const std::size_t file : removal.filesInUse()) filesInUse_.push_back(itemPlan.pathOf(itemPlan.files[file]));
+    record_.inUseFiles = static_cast<std::int64_t>(filesInUse_.size());
     return removal.failures();
 }
 
@@ -170,7 +181,7 @@ void ClearTask::finish() {
     record_.phase = CleanupPhase::idle;
     publishNow();
     reached(CleanupPhase::idle);
-    links_.finish(record_, std::move(problems_));
+    links_.finish(record_, std::move(problems_), std::move(filesInUse_));
 }
 
 } // namespace vantora

@@ -7,6 +7,7 @@
 #include "model/progress_throttle.h"
 #include "model/remaining_sizes.h"
 #include "platform/clock.h"
+#include "platform/open_files.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,13 +23,17 @@ namespace vantora {
 // Every function runs on the worker; the manager carries what they send to the main queue.
 struct ClearTaskLinks {
     const Clock& clock;
+    // The /proc tree where the clear learns which files programs hold open.
+    const std::string& procRoot;
     // Set when the program quits: the clear stops after the entry at hand.
     const std::atomic<bool>& abandoned;
     // A progress record and the remaining sizes of the items whose size changed since the last
     // record, by their place in the clear's list of items.
     std::function<void(const CleanupProgress&, std::vector<RemainingSize>)> publish;
-    // The final record and the problems met, one line each; sent once, after the last publish.
-    std::function<void(const CleanupProgress&, std::vector<std::string>)> finish;
+    // The final record, the problems met (one line each) and the paths of the files left in place
+    // because they were in use; sent once, after the last publish.
+    std::function<void(const CleanupProgress&, std::vector<std::string> problems, std::vector<std::string> filesInUse)>
+        finish;
     // Test seam: told when the clear starts measuring, has published its switch to clearing (all
     // items planned, nothing removed yet), starts an item's folders, has published its switch to
     // verifying, and has published its final record.
@@ -52,7 +57,7 @@ private:
     CleanupPlan plan(const CacheItem& item);
     bool measure();
     bool clear();
-    std::vector<RemovalFailure> removeFiles(std::size_t item, const CleanupPlan& itemPlan);
+    std::vector<RemovalFailure> removeFiles(std::size_t item, const CleanupPlan& itemPlan, const OpenFiles& inUse);
     std::vector<RemovalFailure> removeFolders(const CleanupPlan& itemPlan);
     bool verify();
     void finish();
@@ -66,11 +71,12 @@ private:
     RemainingSizes remaining_; // one per item, in the order of items_
     std::vector<std::string> problems_;
     std::unordered_set<std::string> toldProblems_; // the lines in problems_
+    std::vector<std::string> filesInUse_;          // the paths of the files left in place
     std::vector<CleanupPlan> plans_;               // one per item planned, in the order of items_
 };
 
 // The result line of a finished clear: two lines with the figures, or one short line when
-// problems were met.
+// problems were met; either way it says how many files were left in place as in use.
 std::string clearResultText(const CleanupProgress& record, bool hadProblems);
 
 } // namespace vantora

@@ -26,6 +26,7 @@ struct PublishedState {
     CacheScanProgress scanProgress;
     std::string lastResult;
     std::vector<std::string> purgeErrors;
+    std::vector<std::string> filesInUse; // of the last clear: left in place since programs held them open
     std::vector<std::string> scanWarnings;
 };
 

@@ -296,6 +296,7 @@ private:
                               name,
                               status.kind,
                               status.size,
+                              isFileOrFolder(status.kind) ? status.identity.device : 0,
                               isFileOrFolder(status.kind) ? status.identity.inode : 0,
                               status.links,
                               level.number,

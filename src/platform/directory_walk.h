@@ -16,12 +16,13 @@ struct WalkEntry {
     std::string_view folderPath; // the path text of the folder the entry was listed in
     std::string_view name;
     EntryKind kind;
-    std::uint64_t size;  // logical length of a regular file; 0 for everything else
-    std::uint64_t inode; // of a regular file or folder; 0 for everything else
-    std::uint64_t links; // names a regular file has (hard links); 0 for everything else
-    std::size_t folder;  // the number of the folder it was listed in; the root is 0
-    std::size_t number;  // a folder's own number, greater than its parent's; 0 for other kinds
-    std::size_t thread;  // which of the walk's threads reports it; the calling thread is 0
+    std::uint64_t size;   // logical length of a regular file; 0 for everything else
+    std::uint64_t device; // of a regular file or folder; 0 for everything else
+    std::uint64_t inode;  // of a regular file or folder; 0 for everything else
+    std::uint64_t links;  // names a regular file has (hard links); 0 for everything else
+    std::size_t folder;   // the number of the folder it was listed in; the root is 0
+    std::size_t number;   // a folder's own number, greater than its parent's; 0 for other kinds
+    std::size_t thread;   // which of the walk's threads reports it; the calling thread is 0
 
     // The entry's whole path. Built on demand: trees may be thousands of levels deep.
     std::string path() const;

@@ -2,6 +2,7 @@
 #include "cleanup/empty_folder_removal.h"
 #include "cleanup/parallel_file_removal.h"
 #include "descriptor_check.h"
+#include "plan_clearing.h"
 #include "platform/owned_descriptor.h"
 #include "support/measured_identity.h"
 
@@ -253,7 +254,7 @@ TEST_F(CleanupPlanTest, PlansEveryEntryOnceWithLinksAsZeroByteFilesNeverEntered)
     EXPECT_EQ(plan.pathOf(plan.files.front()), home.at("root/" + plan.relativePathOf(plan.files.front())));
 
     // Clearing goes by the plan: every file through its folder, then the folders deepest first.
-    ParallelFileRemoval removal(plan, 1);
+    ParallelFileRemoval removal(plan, 1, testing::kNothingInUse);
     const std::atomic<bool> abandoned{false};
     removal.run([](const PlannedFile&) {}, abandoned);
     EXPECT_THAT(removal.failures(), IsEmpty());

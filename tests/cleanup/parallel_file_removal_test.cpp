@@ -1,11 +1,13 @@
 #include "cleanup/parallel_file_removal.h"
 #include "descriptor_check.h"
+#include "plan_clearing.h"
 #include "support/measured_identity.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vantora {
@@ -40,7 +42,7 @@ TEST_F(ParallelFileRemovalTest, RemovesEveryFileAndCallsBackOnlyOnTheCallingThre
         SCOPED_TRACE(threads);
         const CleanupPlan plan = planTree();
         ASSERT_EQ(plan.files.size(), std::size_t(kFolders * kFilesPerFolder));
-        ParallelFileRemoval removal(plan, threads);
+        ParallelFileRemoval removal(plan, threads, testing::kNothingInUse);
         const std::thread::id caller = std::this_thread::get_id();
         std::int64_t callbacks = 0;
         std::atomic<bool> abandoned{false};
@@ -81,7 +83,7 @@ TEST_F(ParallelFileRemovalTest, ListsFailuresInPlanOrderAndCountsOnlyWhatWasRemo
     }
     home.makeFile("cache/" + plan.relativePathOf(plan.files[1]), 5 * kFileBytes);
 
-    ParallelFileRemoval removal(plan, 4);
+    ParallelFileRemoval removal(plan, 4, testing::kNothingInUse);
     std::atomic<bool> abandoned{false};
     removal.run([](const PlannedFile&) {}, abandoned);
 
@@ -99,17 +101,52 @@ TEST_F(ParallelFileRemovalTest, ListsFailuresInPlanOrderAndCountsOnlyWhatWasRemo
     EXPECT_EQ(filesLeft(), 0u);
 }
 
+TEST_F(ParallelFileRemovalTest, LeavesFilesInUseInPlaceAndTheirFoldersWithThem) {
+    for (const std::size_t threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        // Held files in several workers' runs, and a link to one of them, which is no file in use.
+        home.makeSymlink("cache/d0/link", home.at("cache/d0/f7"));
+        const CleanupPlan plan = planTree();
+        const std::set<std::string> held = {"d0/f7", "d3/f50", "d7/f99"};
+        OpenFiles inUse;
+        inUse.add({0, 1}); // held elsewhere, on no device of the plan's
+        for (const std::string& name : held) {
+            struct stat info {};
+            ASSERT_EQ(::stat(home.at("cache/" + name).c_str(), &info), 0);
+            inUse.add({info.st_dev, info.st_ino});
+        }
+
+        ParallelFileRemoval removal(plan, threads, inUse);
+        const std::atomic<bool> abandoned{false};
+        removal.run([](const PlannedFile&) {}, abandoned);
+
+        std::set<std::string> leftInUse;
+        for (const std::size_t file : removal.filesInUse()) leftInUse.insert(plan.relativePathOf(plan.files[file]));
+        EXPECT_EQ(leftInUse, held);
+        EXPECT_TRUE(std::ranges::is_sorted(removal.filesInUse()));
+        EXPECT_TRUE(removal.failures().empty());
+        EXPECT_EQ(removal.removedFiles(), std::int64_t(plan.files.size() - held.size()));
+        EXPECT_EQ(filesLeft(), held.size());
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(home.at("cache/d0/link"))));
+        // Their folders are not empty and stay; that is no failure.
+        EXPECT_TRUE(removeEmptyFolders(plan, nullptr, abandoned).empty());
+        for (const std::string& name : held) EXPECT_TRUE(fs::exists(home.at("cache/" + name)));
+        EXPECT_FALSE(fs::exists(home.at("cache/d1")));
+        fs::remove_all(home.at("cache"));
+    }
+}
+
 TEST_F(ParallelFileRemovalTest, StopsEveryWorkerOnceAbandoned) {
     constexpr std::size_t kThreads = 4;
     {
         const CleanupPlan plan = planTree();
-        ParallelFileRemoval removal(plan, kThreads);
+        ParallelFileRemoval removal(plan, kThreads, testing::kNothingInUse);
         std::atomic<bool> abandoned{true};
         removal.run([](const PlannedFile&) { FAIL() << "nothing may be tried"; }, abandoned);
         EXPECT_EQ(filesLeft(), plan.files.size());
     }
     const CleanupPlan plan = planTree();
-    ParallelFileRemoval removal(plan, kThreads);
+    ParallelFileRemoval removal(plan, kThreads, testing::kNothingInUse);
     std::atomic<bool> abandoned{false};
     std::int64_t removedWhenAbandoned = 0;
     removal.run(

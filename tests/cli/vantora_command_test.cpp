@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -348,6 +349,46 @@ TEST_F(VantoraOddNames, TablesShowOddBytesAsEscapesInsideTheirLine) {
             << run.output;
         EXPECT_NE(run.output.find("/odd\\n\\x1b[2J\\xfe home/Library/Caches/Adobe/After Effects\n"), std::string::npos)
             << run.output;
+    }
+}
+
+// A file that a running program holds open stays; the result counts it as left and says how
+// many, JSON names the count, and standard error names each such file the way other paths are
+// printed.
+TEST_F(VantoraOddNames, AFileHeldOpenByAProgramStaysAndIsNamed) {
+    const std::string cache = oddHome + "/Library/Caches/Adobe/After Effects/25.0/";
+    const std::string held = home.at(cache + "line\nbreak.bin");
+    const testing::TempHome errors;
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        for (const char* name : {"bad\xff.bin", "esc\x1b[31m.bin", "tab\tand\\.bin"}) home.makeFile(cache + name, kMB);
+        const ChildHoldingFile program(held);
+        ASSERT_TRUE(program.started());
+
+        const Outcome run = vantoraRedirected(home, json ? "clear --app ae --json" : "clear --app ae",
+                                              "2>'" + errors.at("stderr") + "'", oddHome);
+
+        ASSERT_EQ(run.status, 0) << run.output;
+        if (json) {
+            const auto result = nlohmann::json::parse(run.output);
+            EXPECT_EQ(result["progress"]["inUseFiles"], 1);
+            EXPECT_EQ(result["progress"]["remainingBytes"], kMB);
+            EXPECT_TRUE(result["purgeErrors"].empty());
+        } else {
+            EXPECT_EQ(run.output,
+                      "Removed 3.0 MB \u00b7 3 files\nVerified 1.0 MB remaining \u00b7 1 file in use kept\n");
+        }
+        const std::string printed =
+            home.path() + "/odd\\n\\x1b[2J\\xfe home/Library/Caches/Adobe/After Effects/25.0/line\\nbreak.bin";
+        std::ifstream stream(errors.at("stderr"));
+        const std::string standardError{std::istreambuf_iterator<char>(stream), {}};
+        EXPECT_NE(standardError.find("\nvantora: in use, left in place: " + printed + "\n"), std::string::npos)
+            << standardError;
+        EXPECT_TRUE(fs::exists(held));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(home.at(oddHome + "/Library/Caches")))
+            if (entry.is_regular_file()) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{held}) << "the rest is cleared";
     }
 }
 

@@ -114,6 +114,49 @@ TEST(ClearTask, ResultTextCountsFilesInSingularAndPlural) {
     }
 }
 
+// A file that a program holds open stays and is counted as left, and its folder stays with it.
+TEST(ClearTask, LeavesFilesInUseInPlaceAndSaysHowMany) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/25.0/a/one.bin", kMB);
+    const std::string held = h.home.makeFile(kAeCache + "/25.0/b/held.bin", 2 * kMB);
+    h.home.makeFile(kAeCache + "/25.0/b/other.bin", kMB);
+    h.processes.addDescriptor(300, 7, held);
+    h.scanToCompletion();
+
+    clearAfterEffects(h);
+
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_FALSE(fs::exists(h.home.at(kAeCache + "/25.0/a")));
+    EXPECT_FALSE(fs::exists(h.home.at(kAeCache + "/25.0/b/other.bin")));
+    EXPECT_EQ(h.state().cleanupProgress.inUseFiles, 1);
+    EXPECT_EQ(h.state().cleanupProgress.remainingBytes, 2 * kMB);
+    EXPECT_EQ(h.state().filesInUse, std::vector<std::string>{held});
+    EXPECT_TRUE(h.state().purgeErrors.empty()) << "a folder kept for a file in use is no problem";
+    EXPECT_EQ(h.state().lastResult,
+              "Removed 2.0 MB \u00b7 2 files\nVerified 2.0 MB remaining \u00b7 1 file in use kept");
+}
+
+TEST(ClearTask, ResultTextNamesTheFilesInUseWithinTwoLines) {
+    struct Case {
+        std::int64_t inUse;
+        bool hadProblems;
+        const char* expected;
+    } cases[] = {
+        {0, false, "Removed 1.0 KB \u00b7 1 file\nVerified 3.0 KB remaining"},
+        {2, false, "Removed 1.0 KB \u00b7 1 file\nVerified 3.0 KB remaining \u00b7 2 files in use kept"},
+        {0, true, "Removed 1.0 KB; some files could not be cleared"},
+        {1, true, "Removed 1.0 KB; some files could not be cleared\n1 file in use kept"},
+    };
+    for (const auto& c : cases) {
+        CleanupProgress record;
+        record.removedBytes = 1024;
+        record.removedFiles = 1;
+        record.remainingBytes = 3072;
+        record.inUseFiles = c.inUse;
+        EXPECT_EQ(clearResultText(record, c.hadProblems), c.expected) << c.inUse << " " << c.hadProblems;
+    }
+}
+
 TEST(ClearTask, IgnoresRequestsWhileClearingOrWithNothingToClear) {
     ManagerHarness h;
     h.home.makeFile(kAeCache + "/a.bin", kMB);

@@ -19,4 +19,8 @@ void FakeProcTree::addRaw(int pid, const std::string& cmdline, const std::string
     root_.writeFile(folder + "/statm", statm);
 }
 
+void FakeProcTree::addDescriptor(int pid, int descriptor, const std::string& target) const {
+    root_.makeSymlink(std::to_string(pid) + "/fd/" + std::to_string(descriptor), target);
+}
+
 } // namespace vantora::testing

@@ -18,6 +18,8 @@ public:
     void add(int pid, const std::vector<std::string>& argv, std::uint64_t rssKB) const;
     // A process whose two files hold exactly these bytes.
     void addRaw(int pid, const std::string& cmdline, const std::string& statm) const;
+    // Descriptor `descriptor` of process `pid` open on `target`: a link to it, as the kernel shows.
+    void addDescriptor(int pid, int descriptor, const std::string& target) const;
 
 private:
     TempHome root_;

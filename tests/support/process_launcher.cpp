@@ -3,6 +3,7 @@
 #include "platform/owned_descriptor.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,6 +55,24 @@ PosixResult<std::string> runProcessCapturingOutput(const std::string& executable
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return text;
+}
+
+ChildHoldingFile::ChildHoldingFile(const std::string& path) {
+    SpawnActions spawn;
+    ::posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, path.c_str(), O_RDONLY, 0);
+    char sleep[] = "sleep";
+    char seconds[] = "600";
+    char* argv[] = {sleep, seconds, nullptr};
+    // The file is open once the call returns: the child opens it before it runs the program.
+    pid_t child = 0;
+    if (::posix_spawnp(&child, sleep, &spawn.actions, nullptr, argv, environ) == 0) pid_ = child;
+}
+
+ChildHoldingFile::~ChildHoldingFile() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace vantora

@@ -3,6 +3,7 @@
 #include "platform/posix_error.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vantora {
@@ -12,5 +13,20 @@ namespace vantora {
 // is not examined. Fails only when the process cannot be started.
 PosixResult<std::string> runProcessCapturingOutput(const std::string& executable,
                                                    const std::vector<std::string>& arguments);
+
+// A child process (`sleep`) that holds the file at `path` open as its standard input until the
+// object goes; then it is killed and waited for.
+class ChildHoldingFile {
+public:
+    explicit ChildHoldingFile(const std::string& path);
+    ~ChildHoldingFile();
+    ChildHoldingFile(const ChildHoldingFile&) = delete;
+    ChildHoldingFile& operator=(const ChildHoldingFile&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
 
 } // namespace vantora

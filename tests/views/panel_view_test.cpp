@@ -492,6 +492,26 @@ TEST_F(PanelView, AClearShowsEachPhaseAndEndsWithTheResultAndTheReport) {
     grab("10-result");
 }
 
+// The files a program held open stay; the result line says how many within its two lines.
+TEST_F(PanelView, AClearThatLeftFilesInUseSaysSoWithinTheTwoLines) {
+    makeThreeApplications();
+    h.processes.addDescriptor(300, 3, h.home.at(kAeFolder + "/25.0/a/b/render.bin"));
+    showScanned();
+
+    click(hoverRowPill("Ae"));
+    h.waitForClear();
+
+    EXPECT_EQ(text("resultLine"),
+              "Removed 1.00 GB \u00B7 1 file\nVerified 2.00 GB remaining \u00B7 1 file in use kept");
+    EXPECT_TRUE(isNear(item("resultLine")->property("color").value<QColor>(), toQColor(palette::textSecondary)));
+    view->grabWindow(); // lays the text out
+    EXPECT_EQ(item("resultLine")->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(item("resultLine")->property("truncated").toBool()) << "nothing is cut off";
+    EXPECT_EQ(text("size", row("Ae")), "2.00 gb");
+    hoverNothing();
+    grab("12-result-with-files-in-use");
+}
+
 TEST_F(PanelView, AClearThatMetProblemsEndsWithTheShortOrangeResultAndItsLines) {
     makeThreeApplications();
     showScanned();
