@@ -30,6 +30,11 @@ struct PlannedFile {
     FileIdentity identity; // of a regular file as listed, so that one held open is known; none otherwise
 };
 
+// Whether a program holds `file` open, by what the listing saw: only a regular file can be.
+inline bool isHeldOpen(const PlannedFile& file, const OpenFiles& openFiles) {
+    return file.identity.inode != 0 && openFiles.contains(file.identity);
+}
+
 // What a clear will remove below one cache folder, and the problems met while planning.
 struct CleanupPlan {
     std::string root;

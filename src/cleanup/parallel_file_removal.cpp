@@ -30,11 +30,6 @@ ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t th
     leftInUse_.resize(workers);
 }
 
-bool ParallelFileRemoval::isInUse(const PlannedFile& file) const {
-    // Only regular files carry an identity, and only they can be held open.
-    return !inUse_.empty() && file.identity.inode != 0 && inUse_.contains(file.identity);
-}
-
 ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
     std::lock_guard hold(runsLock_);
     Run& own = runs_[worker];
@@ -58,7 +53,7 @@ void ParallelFileRemoval::work(std::size_t worker, Run batch,
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;
             const PlannedFile& file = plan_.files[index];
-            if (isInUse(file)) {
+            if (isHeldOpen(file, inUse_)) {
                 leftInUse_[worker].push_back(index);
             } else if (trail.reachOrLeaveAlone(file.folder, failures_[worker])) {
                 if (auto removed = trail.removeFile(file.name)) {

@@ -59,8 +59,6 @@ private:
     void work(std::size_t worker, Run batch, const std::function<void(const PlannedFile&)>* afterEachFile,
               const std::atomic<bool>& abandoned);
 
-    bool isInUse(const PlannedFile& file) const;
-
     const CleanupPlan& plan_;
     const OpenFiles& inUse_;
     std::mutex runsLock_;
