@@ -6,8 +6,8 @@ every cache), then runs `vantora scan --json` and `vantora clear ... --json` wit
 it, and checks one assertion set:
   - the scan lists exactly the expected cache folders with their exact sizes, and its warnings
     name exactly the expected paths;
-  - the clear ends with the expected exit status, removed and remaining bytes and problem lines,
-    within its time limit and a bounded resident size;
+  - the clear ends with the expected exit status, removed and remaining bytes, files in use and problem
+    lines, within its time limit and a bounded resident size;
   - the cleared cache folders remain, holding only what the case expects to stay;
   - everything outside them (type, mode, size, contents, link targets) is exactly as before.
 
@@ -316,7 +316,8 @@ class Expect:
     # Bytes removed: a number, or a function giving the accepted (lowest, highest) after the clear;
     # by default the sizes of the cleared folders (after a killed clear: what it left).
     removed: object = None
-    remaining: object = 0
+    remaining: object = 0  # a number, or a function giving the accepted (lowest, highest)
+    in_use: int = 0  # files kept because a program held them open
     # What stays inside a cleared folder (paths relative to it); every other one ends up empty.
     left: dict = dataclasses.field(default_factory=dict)
     closed: tuple = ()  # folders opened again after the commands, so that the harness can look inside
@@ -501,11 +502,14 @@ def inaccessible_folder(mode):
 
 
 def file_grows_while_cleared(fx):
+    """A log written while the clear runs is held open by its writer: it stays, and is counted as
+    left at whatever length the verification found."""
     surroundings(fx)
     fixed = fx.file(AE_CACHE + b"/steady.bin", 5000)
     grower = GrowingFile(fx.at(AE_CACHE + b"/growing.log"), 1000)
-    return Expect({AE: {fx.at(AE_CACHE): fixed + grower.initial}}, while_clearing=grower.growing,
-                  removed=lambda: (fixed + grower.initial, fixed + grower.final))
+    return Expect({AE: {fx.at(AE_CACHE): fixed + grower.initial}}, while_clearing=grower.growing, removed=fixed,
+                  remaining=lambda: (grower.initial, grower.final), in_use=1,
+                  left={fx.at(AE_CACHE): {b"growing.log"}})
 
 
 def grouped_files(fx, groups):
@@ -688,14 +692,19 @@ def check_clear(checker, clear, expect, removed):
     if result is None:
         return
     progress = result["progress"]
-    if callable(removed):
-        low, high = removed()
-        checker.true(f"removed {progress['removedBytes']} bytes, expected {low} to {high}",
-                     low <= progress["removedBytes"] <= high)
-    else:
-        checker.equal("removed bytes", progress["removedBytes"], removed)
-    checker.equal("remaining bytes", progress["remainingBytes"], expect.remaining)
+    check_bytes(checker, "removed", progress["removedBytes"], removed)
+    check_bytes(checker, "remaining", progress["remainingBytes"], expect.remaining)
+    checker.equal("files in use", progress["inUseFiles"], expect.in_use)
     check_named(checker, "clear problems", result["purgeErrors"], expect.problems)
+
+
+def check_bytes(checker, what, actual, expected):
+    """`expected` is a number, or a function giving the accepted (lowest, highest)."""
+    if callable(expected):
+        low, high = expected()
+        checker.true(f"{what} {actual} bytes, expected {low} to {high}", low <= actual <= high)
+    else:
+        checker.equal(f"{what} bytes", actual, expected)
 
 
 def kill_clear_midway(checker, command, env, expect, cleared):
