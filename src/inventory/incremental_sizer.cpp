@@ -258,6 +258,17 @@ void IncrementalSizer::endScan() {
     if (watchLimitReached_) logOnce("the watch limit is reached; folders left unwatched are listed on every scan");
 }
 
+bool IncrementalSizer::vouchesForEveryFolder() {
+    if (!watch_ || !mounts_) return false;
+    readChanges();
+    distrustMountedOver();
+    // A folder left unwatched is stale between scans, so it answers here too.
+    return std::ranges::all_of(roots_, [](const auto& entry) {
+        const Root& root = *entry.second;
+        return root.top && !root.distrusted && !root.top->stale && !root.top->staleBelow;
+    });
+}
+
 std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string& path) {
     if (context.isCancelled()) return 0;
     if (const auto total = unchangedTotal(context, path)) return *total;

@@ -49,6 +49,11 @@ public:
     // their watches dropped.
     void endScan();
 
+    // Reads the notifications and the mount table between scans, and tells whether they vouch
+    // for every cache folder remembered: none changed or moved, none is listed on every scan, no
+    // mount changed at or around one. Rechecks that came due wait for the next scan.
+    bool vouchesForEveryFolder();
+
 private:
     struct Folder;
     struct Root;

@@ -33,7 +33,7 @@ std::shared_ptr<CacheManager> CacheManager::createForCurrentUser(MainQueue& main
 }
 
 CacheManager::CacheManager(Private, ScanSources scanSources, CacheManagerEnvironment environment)
-    : scanSources_(std::move(scanSources)), environment_(std::move(environment)), sizes_(environment_.clock),
+    : scanSources_(std::move(scanSources)), environment_(std::move(environment)), refreshScanner_(environment_.clock),
       worker_("com.vantora.app.files") {}
 
 CacheManager::~CacheManager() = default;
@@ -107,16 +107,17 @@ void CacheManager::performScan(bool showActivity, ScanSizing sizing) {
         auto self = weak.lock();
         if (!self) return;
         ProgressThrottle throttle(self->environment_.clock);
-        IncrementalSizer* sizes = remembers ? &self->sizes_ : nullptr;
-        auto result = runScan(self->scanSources_, sizes, sizing, self->winePrefixes_, token,
-                              [&](const CacheScanProgress& progress) {
-                                  if (token->isCancelled() || !throttle.admit()) return;
-                                  self->postToMain([token, progress](CacheManager& manager) {
-                                      if (token->isCancelled()) return;
-                                      manager.state_.scanProgress = progress;
-                                      manager.notifyObservers();
-                                  });
-                              });
+        auto reportProgress = [&](const CacheScanProgress& progress) {
+            if (token->isCancelled() || !throttle.admit()) return;
+            self->postToMain([token, progress](CacheManager& manager) {
+                if (token->isCancelled()) return;
+                manager.state_.scanProgress = progress;
+                manager.notifyObservers();
+            });
+        };
+        KnownWinePrefixes oneShotPrefixes; // a scan that remembers nothing looks for them anew
+        auto result = remembers ? self->refreshScanner_.scan(self->scanSources_, sizing, token, reportProgress)
+                                : runScan(self->scanSources_, nullptr, sizing, oneShotPrefixes, token, reportProgress);
         self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
             manager.completeScan(token, std::move(result));
         });

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "inventory/cache_records.h"
-#include "inventory/incremental_sizer.h"
 #include "model/cleanup_progress.h"
 #include "model/clear_task.h"
 #include "model/published_state.h"
+#include "model/refresh_scanner.h"
 #include "model/scan_task.h"
 #include "platform/clock.h"
 #include "platform/main_queue.h"
@@ -113,8 +113,7 @@ private:
     std::shared_ptr<CacheScanCancellation> scanCancellation_;
     ListedItemPlaces clearItemPlaces_; // of the running or last clear's items
     std::atomic<bool> isShuttingDown_{false};
-    IncrementalSizer sizes_;         // the worker's alone: what the refresh's scans reuse
-    KnownWinePrefixes winePrefixes_; // the worker's alone
+    RefreshScanner refreshScanner_; // the worker's alone
     // Last: destroyed first, so a running task finishes before the members it uses go.
     WorkQueue worker_;
 };

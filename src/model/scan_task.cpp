@@ -49,6 +49,16 @@ void sortLargestFirst(std::vector<CacheItem>& items) {
 
 } // namespace
 
+void countRunning(AdobeApp& app, const AppDef& def, const std::vector<ProcInfo>& processes) {
+    app.isRunning = false;
+    app.liveRAMBytes = 0;
+    for (const ProcInfo& process : processes) {
+        if (process.name.find(def.processMatch) == std::string::npos) continue;
+        app.isRunning = true;
+        app.liveRAMBytes = saturatingAdd(app.liveRAMBytes, process.rssKB * 1024);
+    }
+}
+
 ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing, KnownWinePrefixes& prefixes,
                    std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress) {
     ScanContext context(sources.home, cancellation, std::move(progress));
@@ -70,11 +80,7 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizi
     for (const AppDef& def : sources.appDefs) {
         if (cancellation->isCancelled()) break;
         AdobeApp app{def.displayName, def.shortName, def.icon, false, 0, {}, std::nullopt};
-        for (const ProcInfo& process : processes) {
-            if (process.name.find(def.processMatch) == std::string::npos) continue;
-            app.isRunning = true;
-            app.liveRAMBytes = saturatingAdd(app.liveRAMBytes, process.rssKB * 1024);
-        }
+        countRunning(app, def, processes);
         app.cacheItems = scanCachesFor(context, def);
         for (const WinePrefix& prefix : *prefixes)
             std::ranges::move(scanWineCachesFor(context, def, prefix), std::back_inserter(app.cacheItems));

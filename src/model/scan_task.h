@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/adobe_processes.h"
 #include "inventory/cache_records.h"
 #include "inventory/incremental_sizer.h"
 #include "inventory/scan_context.h"
@@ -43,6 +44,9 @@ struct ScanResult {
     SystemMemoryInfo memory;
     std::vector<std::string> warnings;
 };
+
+// Sets whether `app` runs, and its resident bytes, from the processes that `def` matches.
+void countRunning(AdobeApp& app, const AppDef& def, const std::vector<ProcInfo>& processes);
 
 // The worker's side of a scan: finds and sizes every application's caches and the shared caches,
 // in the home and in the Wine prefixes (`prefixes`, looked for anew unless the scan only measures

@@ -217,6 +217,42 @@ TEST(IncrementalSizer, AnUnchangedTreeIsNotWalkedAgainUnlessTheScanIsVisible) {
     EXPECT_EQ(visible.reports.back(), totals);
 }
 
+// Between scans the sizer vouches for its cache folders only where a scan would measure nothing
+// anew; events it reads to decide are not lost to the next scan.
+TEST(IncrementalSizer, VouchesForEveryFolderOnlyWhereAScanWouldMeasureNothingAnew) {
+    const struct {
+        const char* what;
+        std::function<void(const TempHome&)> before; // before the first scan
+        std::function<void(const TempHome&, FakeClock&)> change;
+        bool vouches;
+    } cases[] = {
+        {"nothing changed", [](auto&) {}, [](auto&, auto&) {}, true},
+        {"a file grown deep inside", [](auto&) {}, [](auto& h, auto&) { writeAt(h.at("cache/a/b/c/d/three.bin"), 5); },
+         false},
+        {"a folder added", [](auto&) {}, [](auto& h, auto&) { h.makeDir("cache/a/new"); }, false},
+        {"the cache folder moved away", [](auto&) {}, [](auto& h, auto&) { renamed(h.at("cache"), h.at("elsewhere")); },
+         false},
+        {"a recheck due, left to the next scan", [](auto&) {},
+         [](auto&, auto& clock) { clock.advance(IncrementalSizer::kRecheckPeriod); }, true},
+        {"a file with a second name outside, listed on every scan",
+         [](auto& h) { ASSERT_EQ(::link(h.at("cache/top.bin").c_str(), h.at("outside/second").c_str()), 0); },
+         [](auto&, auto&) {}, false},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        buildCache(home);
+        c.before(home);
+        const std::string cache = home.at("cache");
+        FakeClock clock;
+        IncrementalSizer sizer(clock);
+        EXPECT_FALSE(sizer.vouchesForEveryFolder()) << c.what << ": nothing measured yet";
+        scanned(sizer, home, {cache}, true);
+        c.change(home, clock);
+        EXPECT_EQ(sizer.vouchesForEveryFolder(), c.vouches) << c.what;
+        EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what;
+    }
+}
+
 // Changes beyond what the queue holds are lost; the next silent scan must not trust any
 // remembered folder.
 TEST(IncrementalSizer, LostNotificationsMeasureEverythingAgain) {

@@ -258,6 +258,38 @@ TEST(Scan, SilentRefreshesPublishExactSizesAfterEveryChange) {
     h.manager->stopRefreshing();
 }
 
+// While nothing touches a measured cache folder, the refresh's ticks reuse the last whole scan and
+// read only the processes and the memory again; what no notification tells (a cache folder new
+// beside the known ones) shows with the next whole scan, within the rediscovery period.
+TEST(Scan, AnIdleRefreshReusesItsFindingsUntilTheRediscoveryPeriodEnds) {
+    ManagerHarness h;
+    h.home.makeFile("Library/Caches/Adobe/After Effects/25.0/a.bin", kMB);
+    h.processes.add(401, {"/Applications/Adobe After Effects 2025/Adobe After Effects 2025"}, 1000);
+    h.manager->startRefreshing();
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    const auto tick = [&] {
+        h.queue.advance(1s);
+        return h.queue.runUntil([&] { return !h.state().isScanning; });
+    };
+
+    h.home.makeFile("Library/Caches/Adobe/Photoshop/b.bin", kMB);
+    h.processes.add(401, {"/Applications/Adobe After Effects 2025/Adobe After Effects 2025"}, 3000);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(appNames(h.state()), std::vector<std::string>{"After Effects"}) << "the last findings, reused";
+    EXPECT_EQ(appNamed(h.state(), "After Effects").liveRAMBytes, 3000u * 1024) << "the processes, read anew";
+
+    h.processes.add(402, {"/Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025"}, 1000);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(appNames(h.state()), (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop"}))
+        << "an application that started running may be listed anew: a whole scan";
+
+    h.home.makeFile("Library/Caches/Adobe/Audition/c.bin", kMB);
+    for (auto waited = 1s; waited <= RefreshScanner::kRediscoveryPeriod; waited += 1s) ASSERT_TRUE(tick());
+    EXPECT_EQ(appNames(h.state()),
+              (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop", "Audition"}));
+    h.manager->stopRefreshing();
+}
+
 // A clock that moves 0.2 seconds each time it is read: progress reports arrive 0.2 s apart.
 class SteppingClock final : public Clock {
 public:

@@ -91,6 +91,9 @@ TEST_F(WinePrefixesScan, AClearEmptiesTheCachesInEveryPrefixAndNothingElse) {
 }
 
 TEST_F(WinePrefixesScan, OnlyScansThatMeasureEverythingLookForPrefixesAgain) {
+    using namespace std::chrono_literals;
+    h.manager->startRefreshing();
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
     const std::string later = makeWinePrefix(h.home, ".local/share/wineprefixes/later");
     h.home.makeFile(".local/share/wineprefixes/later/drive_c/users/alice/AppData/Roaming/Adobe/Common/Media Cache/m",
                     kMB);
@@ -100,12 +103,16 @@ TEST_F(WinePrefixesScan, OnlyScansThatMeasureEverythingLookForPrefixesAgain) {
         return prefixes;
     };
 
-    h.manager->scan(false); // as the idle refresh does
-    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    // The refresh's silent scans, whole ones included.
+    for (auto waited = 1s; waited <= 2 * RefreshScanner::kRediscoveryPeriod; waited += 1s) {
+        h.queue.advance(1s);
+        ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    }
     EXPECT_EQ(prefixesShown(), (std::set<std::string>{wine, bottle}));
 
     h.scanToCompletion();
     EXPECT_EQ(prefixesShown(), (std::set<std::string>{wine, bottle, later}));
+    h.manager->stopRefreshing();
 }
 
 } // namespace

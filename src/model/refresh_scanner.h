@@ -1,0 +1,40 @@
+#pragma once
+
+#include "inventory/incremental_sizer.h"
+#include "model/scan_task.h"
+#include "platform/clock.h"
+
+#include <memory>
+#include <optional>
+
+namespace vantora {
+
+// The refresh's scans, on the worker: what one scan measured is remembered for the next. A silent
+// scan for which the notifications vouch for every cache folder, within kRediscoveryPeriod of the
+// last whole scan, reuses that scan's findings and reads again only the running applications and
+// the memory figures, so that an idle refresh costs next to nothing however many folders it has.
+// Other changes (a new cache folder, an edited preferences file, a link swapped above a cache
+// folder) and the sizer's rechecks that came due are left to the next whole scan, at most
+// kRediscoveryPeriod later.
+class RefreshScanner {
+public:
+    static constexpr Duration kRediscoveryPeriod = std::chrono::seconds(10);
+
+    explicit RefreshScanner(const Clock& clock) : clock_(clock), sizes_(clock) {}
+
+    ScanResult scan(const ScanSources& sources, ScanSizing sizing,
+                    const std::shared_ptr<CacheScanCancellation>& cancellation, ScanContext::ProgressSink progress);
+
+private:
+    // The last whole scan's findings with the running applications and memory read anew; none
+    // when an application started or stopped running, which may change what is listed.
+    std::optional<ScanResult> reusedScan(const ScanSources& sources) const;
+
+    const Clock& clock_;
+    IncrementalSizer sizes_;
+    KnownWinePrefixes prefixes_;
+    std::optional<ScanResult> lastScan_; // of the last whole scan that ran to its end
+    TimePoint lastScanStart_;
+};
+
+} // namespace vantora
