@@ -139,9 +139,11 @@ class GnomeDesktop(Desktop):
             "Object.entries(Main.panel.statusArea).filter(([key, actor]) => key.startsWith('appindicator')"
             " && actor.visible).map(([key, actor]) => [...actor.get_transformed_position(),"
             " ...actor.get_transformed_size()])", check=False)
-        if not found:
+        # A button not laid out yet has no position (NaN, null in JSON).
+        placed = [entry for entry in found or [] if None not in entry and entry[2] > 0]
+        if not placed:
             return None
-        x, y, width, height = found[0]
+        x, y, width, height = placed[0]
         return Rect(int(x), int(y), int(width), int(height))
 
     def start_other_applications(self):
