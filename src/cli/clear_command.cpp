@@ -7,11 +7,9 @@
 #include "cli/printable_text.h"
 #include "inventory/unique_cache_items.h"
 #include "model/clear_target.h"
-#include "platform/lower_cased.h"
 #include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -22,17 +20,10 @@ namespace {
 
 constexpr std::chrono::seconds kReportGrace{5};
 
-// The command's target as listed now; nothing for an application that is not listed, which may be
-// typed by its name or its short name in any case.
+// The command's target as listed now; nothing for an application that is not listed.
 std::optional<ClearTarget> clearTargetOf(const ClearCommand& command, const PublishedState& state) {
     switch (command.target) {
-    case ClearCommand::Target::app: {
-        const std::string wanted = lowerCased(command.appName);
-        for (const auto& app : state.apps)
-            if (lowerCased(app.appName) == wanted || lowerCased(app.shortName) == wanted)
-                return ClearTarget::application(app.shortName);
-        return std::nullopt;
-    }
+    case ClearCommand::Target::app: return ClearTarget::applicationNamed(state, command.appName);
     case ClearCommand::Target::shared: return ClearTarget::sharedCaches();
     case ClearCommand::Target::all: return ClearTarget::everything();
     }
@@ -47,13 +38,6 @@ std::string targetText(const ClearCommand& command, const std::optional<ClearJob
     case ClearCommand::Target::all: return "any application";
     }
     return command.appName;
-}
-
-bool isSupportedName(const std::string& typed) {
-    const std::string wanted = lowerCased(typed);
-    return std::any_of(supportedApps().begin(), supportedApps().end(), [&](const AppDef& def) {
-        return lowerCased(def.displayName) == wanted || lowerCased(def.shortName) == wanted;
-    });
 }
 
 // Redraws the progress line in place on a terminal; elsewhere writes each new line once.
@@ -137,7 +121,7 @@ int dryRun(const std::vector<CacheItem>& items, bool json, StandardOutput& outpu
 } // namespace
 
 int runClearCommand(HeadlessSession& session, const ClearCommand& command, StandardOutput& output) {
-    if (command.target == ClearCommand::Target::app && !isSupportedName(command.appName)) {
+    if (command.target == ClearCommand::Target::app && !isSupportedAppName(command.appName)) {
         std::fprintf(stderr, "vantora: unknown application: %s\n", terminalText(command.appName).c_str());
         return 2;
     }

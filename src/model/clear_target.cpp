@@ -2,10 +2,30 @@
 
 #include "backend/purge_actions.h"
 #include "model/cache_manager.h"
+#include "platform/lower_cased.h"
 
 #include <algorithm>
 
 namespace vantora {
+namespace {
+
+bool isNamed(std::string_view typed, const std::string& name, const std::string& shortName) {
+    const std::string wanted = lowerCased(typed);
+    return lowerCased(name) == wanted || lowerCased(shortName) == wanted;
+}
+
+} // namespace
+
+std::optional<ClearTarget> ClearTarget::applicationNamed(const PublishedState& state, std::string_view typed) {
+    for (const auto& app : state.apps)
+        if (isNamed(typed, app.appName, app.shortName)) return application(app.shortName);
+    return std::nullopt;
+}
+
+bool isSupportedAppName(std::string_view typed) {
+    return std::ranges::any_of(supportedApps(),
+                               [&](const AppDef& def) { return isNamed(typed, def.displayName, def.shortName); });
+}
 
 std::optional<ClearJob> resolveClearTarget(const PublishedState& state, const ClearTarget& target) {
     switch (target.kind) {

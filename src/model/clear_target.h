@@ -26,7 +26,14 @@ struct ClearTarget {
     static ClearTarget application(std::string shortName) { return {Kind::application, std::move(shortName)}; }
     static ClearTarget sharedCaches() { return {Kind::sharedCaches, {}}; }
     static ClearTarget everything() { return {Kind::everything, {}}; }
+    // The listed application a person typed: its name or its short name, in any case. Nothing
+    // when no listed application goes by that name.
+    static std::optional<ClearTarget> applicationNamed(const PublishedState& state, std::string_view typed);
 };
+
+// Whether `typed` names an application of the table, listed now or not, as `applicationNamed`
+// matches names.
+bool isSupportedAppName(std::string_view typed);
 
 // A target resolved against the inventory as listed at this moment.
 struct ClearJob {

@@ -1,6 +1,7 @@
 #include "model/clear_target.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,40 @@ TEST(ClearTarget, EachTargetResolvesToItsItemsTitleAndReport) {
 
     EXPECT_FALSE(resolveClearTarget(state, ClearTarget::application("Id"))) << "not listed";
     EXPECT_FALSE(resolveClearTarget(state, ClearTarget::application("After Effects"))) << "short names only";
+}
+
+TEST(ClearTarget, ATypedNameFindsTheListedApplicationByEitherNameInAnyCase) {
+    PublishedState state;
+    state.apps = {
+        {"After Effects", "Ae", "", false, 0, {}, std::nullopt},
+        {"Premiere Pro", "Pr", "", false, 0, {}, std::nullopt},
+    };
+    const struct {
+        const char* typed;
+        std::optional<std::string> shortName; // of the target found
+        bool supported;
+    } cases[] = {
+        {"After Effects", "Ae", true},
+        {"after effects", "Ae", true},
+        {"AE", "Ae", true},
+        {"pR", "Pr", true},
+        {"Photoshop", std::nullopt, true}, // in the table, not listed now
+        {"ps", std::nullopt, true},
+        {"After", std::nullopt, false}, // no partial names
+        {"AfterEffects", std::nullopt, false},
+        {"After Effects ", std::nullopt, false},
+        {"", std::nullopt, false},
+        {"Lightroom", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto target = ClearTarget::applicationNamed(state, c.typed);
+        ASSERT_EQ(target.has_value(), c.shortName.has_value()) << '"' << c.typed << '"';
+        if (target) {
+            EXPECT_EQ(target->kind, ClearTarget::Kind::application) << c.typed;
+            EXPECT_EQ(target->appShortName, *c.shortName) << c.typed;
+        }
+        EXPECT_EQ(isSupportedAppName(c.typed), c.supported) << '"' << c.typed << '"';
+    }
 }
 
 } // namespace
