@@ -1,4 +1,5 @@
 #include "inventory/unique_cache_items.h"
+#include "platform/folder_identity.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +51,25 @@ TEST(UniqueCacheItems, KeepsOneItemPerFolderOutermostAndShortestFirst) {
     for (const auto& c : cases) EXPECT_EQ(namesOf(uniqueCacheItems(c.items)), c.kept) << c.name;
 }
 
-TEST(UniqueCacheItems, KeepsItemsUnchanged) {
+// The kept items are the caller's own records, each whole: written path, size and identity, never
+// the resolved path nor fields of the duplicate that was dropped, whatever order they end in.
+TEST(UniqueCacheItems, KeptItemsAreTheCallersRecordsEachWhole) {
     TempHome home;
-    home.makeDir("real");
-    home.makeSymlink("link", home.at("real"));
-    const CacheItem item{"Cache", home.at("link"), 42};
+    home.makeDir("real/inner");
+    home.makeDir("a folder with a much longer name");
+    home.makeSymlink("l", home.at("real"));
+    const auto item = [&](const char* name, const std::string& relative, std::uint64_t size) {
+        const std::string path = home.at(relative);
+        return CacheItem{name, path, size, folderIdentityAt(path).value_or(FolderIdentity{})};
+    };
+    const std::vector<CacheItem> items{
+        item("long", "a folder with a much longer name", 1),
+        item("through the link", "l", 2),
+        item("direct", "real", 3),
+        item("inside", "l/inner", 4),
+    };
 
-    EXPECT_EQ(uniqueCacheItems({item}), std::vector<CacheItem>{item});
+    EXPECT_EQ(uniqueCacheItems(items), (std::vector<CacheItem>{items[1], items[0]}));
 }
 
 } // namespace

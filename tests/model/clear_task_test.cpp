@@ -99,21 +99,6 @@ TEST(ClearTask, AFileSystemMountedInsideACacheIsLeftWhole) {
     EXPECT_EQ(std::ranges::count(h.state().purgeErrors, line), 1) << "told by measuring, not again by verifying";
 }
 
-TEST(ClearTask, ResultTextCountsFilesInSingularAndPlural) {
-    struct Case {
-        int files;
-        const char* expected;
-    } cases[] = {{1, "Removed 1.0 KB \u00b7 1 file\nVerified 0 B remaining"},
-                 {2, "Removed 2.0 KB \u00b7 2 files\nVerified 0 B remaining"}};
-    for (const auto& c : cases) {
-        ManagerHarness h;
-        for (int i = 0; i < c.files; ++i) h.home.makeFile(kAeCache + "/f" + std::to_string(i), 1024);
-        h.scanToCompletion();
-        clearAfterEffects(h);
-        EXPECT_EQ(h.state().lastResult, c.expected) << c.files;
-    }
-}
-
 // A file that a program holds open stays and is counted as left, and its folder stays with it.
 TEST(ClearTask, LeavesFilesInUseInPlaceAndSaysHowMany) {
     ManagerHarness h;
@@ -136,24 +121,28 @@ TEST(ClearTask, LeavesFilesInUseInPlaceAndSaysHowMany) {
               "Removed 2.0 MB \u00b7 2 files\nVerified 2.0 MB remaining \u00b7 1 file in use kept");
 }
 
-TEST(ClearTask, ResultTextNamesTheFilesInUseWithinTwoLines) {
+TEST(ClearTask, ResultTextCountsFilesAndNamesTheFilesInUseWithinTwoLines) {
     struct Case {
+        std::int64_t removed;
         std::int64_t inUse;
         bool hadProblems;
         const char* expected;
     } cases[] = {
-        {0, false, "Removed 1.0 KB \u00b7 1 file\nVerified 3.0 KB remaining"},
-        {2, false, "Removed 1.0 KB \u00b7 1 file\nVerified 3.0 KB remaining \u00b7 2 files in use kept"},
-        {0, true, "Removed 1.0 KB; some files could not be cleared"},
-        {1, true, "Removed 1.0 KB; some files could not be cleared\n1 file in use kept"},
+        {1, 0, false, "Removed 1.0 KB \u00b7 1 file\nVerified 3.0 KB remaining"},
+        {2, 0, false, "Removed 1.0 KB \u00b7 2 files\nVerified 3.0 KB remaining"},
+        {0, 0, false, "Removed 1.0 KB \u00b7 0 files\nVerified 3.0 KB remaining"},
+        {1, 2, false, "Removed 1.0 KB \u00b7 1 file\nVerified 3.0 KB remaining \u00b7 2 files in use kept"},
+        {1, 0, true, "Removed 1.0 KB; some files could not be cleared"},
+        {1, 1, true, "Removed 1.0 KB; some files could not be cleared\n1 file in use kept"},
     };
     for (const auto& c : cases) {
         CleanupProgress record;
         record.removedBytes = 1024;
-        record.removedFiles = 1;
+        record.removedFiles = c.removed;
         record.remainingBytes = 3072;
         record.inUseFiles = c.inUse;
-        EXPECT_EQ(clearResultText(record, c.hadProblems), c.expected) << c.inUse << " " << c.hadProblems;
+        EXPECT_EQ(clearResultText(record, c.hadProblems), c.expected)
+            << c.removed << " " << c.inUse << " " << c.hadProblems;
     }
 }
 

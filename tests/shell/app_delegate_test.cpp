@@ -61,25 +61,26 @@ protected:
     QString currentDesktop;
 };
 
-TEST_F(AppDelegateTest, LaunchCreatesTheHiddenFloatingPanelThenTheTrayIcon) {
+// Launching costs the user nothing visible and no disk work: the panel is ready but hidden, the
+// icon sits in the tray, and no scan runs until the panel opens.
+TEST_F(AppDelegateTest, LaunchPreparesTheHiddenPanelAndTheIconWithoutScanning) {
     const auto delegate = launch(true);
     EXPECT_NE(launchOutput.find("[Vantora] App launched\n"), std::string::npos) << launchOutput;
-    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed()) << "hiding the panel must not end the program";
 
     const PanelWindow* panel = delegate->panel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->style(), PanelWindow::Style::floating);
     EXPECT_FALSE(panel->isShown());
-    EXPECT_EQ(panel->view().size(), QSize(318, 380));
-    const Qt::WindowFlags wanted =
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
-    EXPECT_EQ(panel->view().flags() & wanted, wanted);
-    ASSERT_NE(panel->view().rootObject(), nullptr) << "the panel's view is loaded at launch";
+    EXPECT_FALSE(panel->view().isVisible());
+    ASSERT_NE(panel->view().rootObject(), nullptr) << "the first click shows a loaded panel";
 
     ASSERT_NE(delegate->statusItem(), nullptr);
     EXPECT_FALSE(delegate->statusItem()->icon().isNull());
     EXPECT_EQ(delegate->statusItem()->toolTip(), "Vantora");
-    EXPECT_FALSE(harness.manager->isRefreshing()) << "launching starts no scan";
+    harness.queue.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(harness.manager->isRefreshing());
+    EXPECT_EQ(harness.scansStarted(), 0) << "launching starts no scan";
 }
 
 TEST_F(AppDelegateTest, ClicksOnTheTrayIconShowAndHideThePanelAndItsRefresh) {

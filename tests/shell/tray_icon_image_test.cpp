@@ -1,8 +1,11 @@
 #include "shell/tray_icon_image.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vantora {
 namespace {
@@ -30,25 +33,45 @@ double luminance(const QColor& colour) {
     return 0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF();
 }
 
-TEST(TrayIconImage, FallsBackFromTheGlyphToTheSymbolToTheLetters) {
-    const QString missing = QStringLiteral(":/vantora/no-such-image.svg");
-    struct Case {
-        QString glyph;
-        QString symbol;
-        TrayIconArtwork artwork;
+QImage pictureOf(const TrayIconImage& image) {
+    return image.icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The first artwork that can be read is drawn, and whichever it is, the tray gets a visible glyph
+// in the tint at every size it asks for, never an empty or a filled square.
+TEST(TrayIconImage, DrawsTheFirstReadableArtworkVisiblyInTheTint) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("missing.svg"));
+    const QString broken = folder.filePath(QStringLiteral("broken.svg"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg not quite");
+    file.close();
+
+    const TrayIconImage glyph = trayIconImage(kTint, kMenuBarIconResource, missing);
+    const TrayIconImage symbol = trayIconImage(kTint, missing, kTrashCircleResource);
+    const TrayIconImage letters = trayIconImage(kTint, missing, missing);
+    EXPECT_NE(pictureOf(glyph), pictureOf(symbol));
+    EXPECT_NE(pictureOf(glyph), pictureOf(letters));
+    EXPECT_NE(pictureOf(symbol), pictureOf(letters));
+
+    const struct {
+        const char* name;
+        TrayIconImage image;
+        const TrayIconImage& expected;
     } cases[] = {
-        {kMenuBarIconResource, kTrashCircleResource, TrayIconArtwork::menuBarIcon},
-        {missing, kTrashCircleResource, TrayIconArtwork::trashCircleSymbol},
-        {missing, missing, TrayIconArtwork::letters},
+        {"glyph and symbol", trayIconImage(kTint), glyph},
+        {"broken glyph", trayIconImage(kTint, broken, kTrashCircleResource), symbol},
+        {"both broken", trayIconImage(kTint, broken, broken), letters},
     };
-    for (const auto& c : cases) {
-        const TrayIconImage image = trayIconImage(kTint, c.glyph, c.symbol);
-        EXPECT_EQ(image.artwork, c.artwork);
+    for (const auto& c : cases) EXPECT_EQ(pictureOf(c.image), pictureOf(c.expected)) << c.name;
+
+    for (const auto& [name, image] : {std::pair{"glyph", glyph}, {"symbol", symbol}, {"letters", letters}}) {
         for (const int size : {18, 22, 48}) {
             const int visible = tintedPixelCount(image.icon, size);
-            // Drawn, but a glyph, not a filled square.
-            EXPECT_GT(visible, size * size / 20) << static_cast<int>(c.artwork) << " at " << size;
-            EXPECT_LT(visible, size * size * 2 / 3) << static_cast<int>(c.artwork) << " at " << size;
+            EXPECT_GT(visible, size * size / 20) << name << " at " << size;
+            EXPECT_LT(visible, size * size * 2 / 3) << name << " at " << size;
         }
     }
 }
