@@ -131,6 +131,7 @@ public:
     TimePoint finish(std::vector<Folder*>& relistNext) {
         TimePoint earliestRecheck = TimePoint::max();
         for (auto& [name, child] : previous_) sizer_.forget(std::move(child));
+        sizer_.listings_ += opened_.size();
         std::vector<std::pair<std::size_t, Folder*>> folders(byNumber_.begin(), byNumber_.end());
         // A folder's number is greater than its parent's: children are summed up first.
         std::ranges::sort(folders, std::ranges::greater{}, &std::pair<std::size_t, Folder*>::first);
@@ -229,7 +230,8 @@ private:
     std::array<std::pair<std::size_t, Folder*>, SizingProgress::kThreads> last_;
 };
 
-IncrementalSizer::IncrementalSizer(const Clock& clock) : clock_(clock) {}
+IncrementalSizer::IncrementalSizer(const Clock& clock, IncrementalSizerEnvironment environment)
+    : clock_(clock), environment_(std::move(environment)) {}
 
 IncrementalSizer::~IncrementalSizer() = default;
 
@@ -297,7 +299,7 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
         addSizingWarning(context, {path, folder.error(), WalkFailure::openDirectory, 0, 0});
         return 0;
     }
-    if (!notificationsSeeEveryChange(folder->get())) {
+    if (!environment_.notificationsSeeEveryChange(folder->get())) {
         logOnce("a cache folder lies on a network or user-space file system; it is measured whole on every scan");
         forget(std::move(root.top));
         return wholeDirectorySize(context, path);
@@ -522,7 +524,7 @@ void IncrementalSizer::distrustAll(const char* reason) {
 void IncrementalSizer::watchFolder(Folder& folder, int descriptor) {
     std::lock_guard hold(watchersLock_);
     if (!watch_) return;
-    const auto watch = watch_->watchOpenFolder(descriptor);
+    const auto watch = environment_.watchFolder(*watch_, descriptor);
     if (!watch) {
         watchLimitReached_ = watchLimitReached_ || isWatchLimit(watch.error());
         return;

@@ -7,6 +7,7 @@
 #include "platform/mount_table_watch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,17 @@
 #include <vector>
 
 namespace vantora {
+
+// How the sizer reaches the change notifications; tests replace parts of it to meet the watch
+// limit or a file system that notifications do not cover.
+struct IncrementalSizerEnvironment {
+    // Watches the folder open at `descriptor`.
+    std::function<PosixResult<int>(FolderWatch&, int descriptor)> watchFolder = [](FolderWatch& watch, int descriptor) {
+        return watch.watchOpenFolder(descriptor);
+    };
+    // Whether the notifications see every change on the file system of the folder open at `descriptor`.
+    std::function<bool(int descriptor)> notificationsSeeEveryChange = vantora::notificationsSeeEveryChange;
+};
 
 // Folder sizes that stay exact from scan to scan without reading every file again. For each
 // cache folder it measures, it remembers per folder what that folder's own files weigh and which
@@ -35,7 +47,7 @@ public:
     // The longest a size can stay wrong after a change that no notification reports.
     static constexpr Duration kRecheckPeriod = std::chrono::minutes(10);
 
-    explicit IncrementalSizer(const Clock& clock);
+    explicit IncrementalSizer(const Clock& clock, IncrementalSizerEnvironment environment = {});
     ~IncrementalSizer();
     IncrementalSizer(const IncrementalSizer&) = delete;
     IncrementalSizer& operator=(const IncrementalSizer&) = delete;
@@ -53,6 +65,10 @@ public:
     // for every cache folder remembered: none changed or moved, none is listed on every scan, no
     // mount changed at or around one. Rechecks that came due wait for the next scan.
     bool vouchesForEveryFolder();
+
+    // How many folder listings the scans so far have made, walking a tree or listing a folder again;
+    // cache folders measured without the notifications (a network file system) do not count.
+    std::uint64_t listings() const { return listings_; }
 
 private:
     struct Folder;
@@ -76,9 +92,11 @@ private:
     void logOnce(const char* reason);
 
     const Clock& clock_;
+    IncrementalSizerEnvironment environment_;
     std::optional<FolderWatch> watch_;
     std::optional<MountTableWatch> mounts_;
     std::uint64_t listedFolders_ = 0; // spreads the rechecks of folders listed at once
+    std::uint64_t listings_ = 0;
     std::unordered_map<std::string, std::unique_ptr<Root>> roots_;
     // Watch number to the folders it watches: one folder may sit in two cache folders, or in an
     // old and a new place while a move is sorted out. Walk threads add to it, under the lock.

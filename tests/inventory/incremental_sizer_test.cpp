@@ -5,6 +5,7 @@
 #include "support/watch_count.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -378,6 +379,116 @@ TEST(IncrementalSizer, ChangesNoNotificationReportsShowWithinTheRecheckPeriod) {
     // Listed again, the folders hold files with other names: listed on every scan from now on.
     writeAt(home.at("outside/0"), 1);
     EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// A silent scan lists again only the folders a change touched, and walks only what is new: a
+// sizer that measured everything again would agree with the full measure too, at the cost of
+// every folder.
+TEST(IncrementalSizer, ASilentScanListsOnlyTheFoldersAChangeTouched) {
+    const struct {
+        const char* what;
+        std::function<void(const TempHome&)> change;
+        std::uint64_t listings;
+    } cases[] = {
+        {"nothing", [](auto&) {}, 0},
+        {"a file grown deep inside", [](auto& h) { writeAt(h.at("cache/a/b/two.bin"), 5); }, 1},
+        {"a file added at the top", [](auto& h) { h.makeFile("cache/new.bin", 5); }, 1},
+        {"a file removed", [](auto& h) { std::remove(h.at("cache/e/four.bin").c_str()); }, 1},
+        {"files changed in two folders",
+         [](auto& h) {
+             writeAt(h.at("cache/a/one.bin"), 5);
+             writeAt(h.at("cache/a/b/c/d/three.bin"), 5);
+         },
+         2},
+        {"a filled folder made deep inside", [](auto& h) { h.makeFile("cache/a/b/c/d/new/x.bin", 9); }, 2},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        buildCache(home);
+        const std::string cache = home.at("cache");
+        FakeClock clock;
+        IncrementalSizer sizer(clock);
+        scanned(sizer, home, {cache}, true);
+        ASSERT_EQ(sizer.listings(), 7u) << "cache, a, b, c, d, e, empty";
+
+        c.change(home);
+        EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what;
+        EXPECT_EQ(sizer.listings() - 7, c.listings) << c.what;
+        const std::uint64_t afterChange = sizer.listings();
+        EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << c.what;
+        EXPECT_EQ(sizer.listings(), afterChange) << c.what << ": the scan after it lists nothing";
+    }
+}
+
+// How many times `text` occurs in `output`.
+std::size_t occurrences(const std::string& output, const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++count;
+    return count;
+}
+
+// Past the user's watch limit the folders left unwatched are listed on every scan, so that their
+// changes still count, and the sizer says so once.
+TEST(IncrementalSizer, FoldersLeftUnwatchedAtTheWatchLimitAreListedOnEveryScan) {
+    TempHome home;
+    buildCache(home);
+    const std::string cache = home.at("cache");
+    std::atomic<int> granted = 0;
+    IncrementalSizerEnvironment limited;
+    limited.watchFolder = [&granted](FolderWatch& watch, int descriptor) -> PosixResult<int> {
+        if (++granted > 3) return std::unexpected(PosixError::fromCode(ENOSPC));
+        return watch.watchOpenFolder(descriptor);
+    };
+    FakeClock clock;
+    IncrementalSizer sizer(clock, limited);
+
+    ::testing::internal::CaptureStderr();
+    scanned(sizer, home, {cache}, true);
+    EXPECT_FALSE(sizer.vouchesForEveryFolder());
+    for (int scan = 0; scan < 2; ++scan) {
+        const std::uint64_t before = sizer.listings();
+        EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+        EXPECT_EQ(sizer.listings() - before, 4u) << "the four folders past the limit, scan " << scan;
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log, "the watch limit is reached"), 1u) << log;
+
+    for (const char* file :
+         {"cache/top.bin", "cache/a/one.bin", "cache/a/b/two.bin", "cache/a/b/c/d/three.bin", "cache/e/four.bin"}) {
+        writeAt(home.at(file), 3);
+        EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache)) << file;
+    }
+    home.makeFile("cache/empty/late.bin", 11);
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// On a file system whose files change behind the kernel's back (a network or user-space one) no
+// notification vouches for anything: every scan walks the cache folder whole and watches nothing.
+TEST(IncrementalSizer, ACacheFolderThatNotificationsDoNotCoverIsWalkedWholeOnEveryScan) {
+    TempHome home;
+    buildCache(home);
+    const std::string cache = home.at("cache");
+    IncrementalSizerEnvironment remote;
+    remote.notificationsSeeEveryChange = [](int) { return false; };
+    FakeClock clock;
+    const int watchesBefore = watchCount();
+    IncrementalSizer sizer(clock, remote);
+
+    ::testing::internal::CaptureStderr();
+    scanned(sizer, home, {cache}, true);
+    for (int scan = 0; scan < 2; ++scan) {
+        writeAt(home.at("cache/a/b/two.bin"), 7);
+        const Measured silent = scanned(sizer, home, {cache});
+        ASSERT_FALSE(silent.reports.empty());
+        EXPECT_EQ(silent.reports.front(), (CacheScanProgress{cache, 0, 0})) << "a walk from the start, scan " << scan;
+        Measured withoutReports = silent;
+        withoutReports.reports.clear();
+        EXPECT_EQ(withoutReports, wholeNow(home, cache)) << scan;
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log, "on a network or user-space file system"), 1u) << log;
+    EXPECT_EQ(watchCount(), watchesBefore);
+    EXPECT_FALSE(sizer.vouchesForEveryFolder());
 }
 
 // Cache folders inside one another share watches; a cache folder that is no longer measured
