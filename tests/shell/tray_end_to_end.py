@@ -14,7 +14,8 @@ clear runs and checks that it ends promptly. Then, with the tray host at the rig
 bar, at the bottom, at the left, on light and dark trays and at a scale factor of 2: the icon
 stands out from the tray, and the panel opens wholly on the screen, next to the icon on the side
 facing the inside of the screen, with every row divider drawn. Last, a row that slides under a
-still pointer after a clear (the cleared application leaves the list) takes no click.
+still pointer after a clear (the cleared application leaves the list) takes no click, as a clear
+of another row asked for after it shows.
 Screenshots go to the output folder.
 
 Usage: tray_end_to_end.py VANTORA_BINARY OUTPUT_FOLDER
@@ -181,8 +182,10 @@ def make_heavy_fixture_home(home):
 
 
 def quit_while_clearing(session, home):
-    """Quitting while a clear runs ends the program: the clear stops where it is. How soon is the
-    model tests' matter (they hold a clear at a phase and quit); here only a hang fails."""
+    """Quitting while a clear runs ends the program: the clear stops where it is. That it stops
+    after the entry at hand is the model tests' matter, which hold a clear at a phase and quit;
+    here only a hang fails. A fast machine may finish the clear before the signal comes, which
+    this reports and does not judge."""
     folders = make_heavy_fixture_home(home)
     icon = session.start_vantora(home)
     panel = open_panel(session, icon)
@@ -198,9 +201,8 @@ def quit_while_clearing(session, home):
     wait_for_exit(session, timeout=15)
     took = time.monotonic() - asked
     left = sum(1 for folder in folders for _ in folder.iterdir())
-    print(f"quit during the clear took {took:.2f} s; {left} of {len(folders) * 1024} entries left")
-    if left == 0:
-        raise Failure("the clear finished before the quit: no proof that quitting cut it short")
+    print(f"quit during the clear took {took:.2f} s; {left} of {len(folders) * 1024} entries left"
+          + (" (the clear had finished when the signal came)" if left == 0 else ""))
 
 
 # name, the tray host's edge and icon alignment, the tray's colour, the scale factor
@@ -284,13 +286,20 @@ def click_after_the_list_moved(session, home):
 
     wait_for("Photoshop's row to slide under the pointer", photoshop_moved_up, timeout=30, interval=0.5)
     session.run("xdotool", "click", "1")  # where the pointer rests
-    time.sleep(3)
-    if folder_contents(folders["Ps"]) != ["25.0", "25.0/cache.bin"]:
-        raise Failure("a click on the row that slid under the pointer cleared Photoshop's caches")
-    if folder_contents(folders["Ae"]) != ["25.0", "25.0/cache.bin"]:
-        raise Failure("After Effects' caches changed")
-    session.run("xdotool", "mousemove_relative", "--", "1", "0")
-    settled_screenshot(session, "e2e-list-moved-pointer-moved.png")
+    # The panel takes clicks in order and runs one clear at a time, ignoring a request while one
+    # runs: once a clear of After Effects asked for after that click has emptied its caches, any
+    # clear the click had started has ended, and one it had started would have kept this from running.
+    try:
+        pill = hover_row(session, panel, "e2e-list-moved-panel.png", "e2e-list-moved-hover.png")
+        session.run("xdotool", "mousemove", str(pill[0]), str(pill[1]))
+        session.run("xdotool", "click", "1")
+        wait_for("After Effects' caches to be emptied after the click", lambda: folder_contents(folders["Ae"]) == [],
+                 timeout=30)
+    finally:
+        # Also when the clear of After Effects never came: a clear of Photoshop is the likely cause.
+        if folder_contents(folders["Ps"]) != ["25.0", "25.0/cache.bin"]:
+            raise Failure("a click on the row that slid under the pointer cleared Photoshop's caches")
+    settled_screenshot(session, "e2e-list-moved-after-effects-cleared.png")
     stop_vantora(session)
 
 
