@@ -1,7 +1,6 @@
 #include "cli/clear_command.h"
 #include "cli/command_line.h"
 #include "cli/headless_session.h"
-#include "cli/printable_text.h"
 #include "cli/scan_report.h"
 #include "cli/scan_watch.h"
 #include "cli/standard_output.h"
@@ -24,7 +23,8 @@ int runScan(const ScanCommand& command, StandardOutput& output) {
     HeadlessSession session;
     session.scanOnce();
     const PublishedState& state = session.manager().state();
-    output.write(command.json ? jsonText(scanJson(state)) : scanTable(state, ::isatty(STDOUT_FILENO) == 1));
+    output.write(command.json ? scanJson(state, JsonWriter::Layout::indented)
+                              : scanTable(state, ::isatty(STDOUT_FILENO) == 1));
     return 0;
 }
 

@@ -13,16 +13,6 @@ std::string hexEscape(const char* format, unsigned value) {
     return escape;
 }
 
-// How many bytes a well-formed sequence takes for its code point.
-std::size_t encodedLength(char32_t codePoint) {
-    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-}
-
-// Bytes that are not UTF-8 become U+FFFD rather than an exception.
-std::string dumpedWithNewline(const nlohmann::json& json, int indent) {
-    return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
 } // namespace
 
 std::string terminalText(std::string_view text) {
@@ -30,12 +20,12 @@ std::string terminalText(std::string_view text) {
     shown.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto codePoint = firstCodePoint(text.substr(at));
+        const std::size_t start = at;
+        const auto codePoint = nextCodePoint(text, at);
         if (!codePoint) {
             shown += hexEscape("\\x%02x", static_cast<unsigned char>(text[at++]));
             continue;
         }
-        const std::size_t length = encodedLength(*codePoint);
         if (*codePoint == '\n')
             shown += "\\n";
         else if (*codePoint == '\t')
@@ -47,18 +37,14 @@ std::string terminalText(std::string_view text) {
         else if (*codePoint >= 0x80 && *codePoint < 0xA0) // the 8-bit controls, such as CSI
             shown += hexEscape("\\u%04x", static_cast<unsigned>(*codePoint));
         else
-            shown.append(text.substr(at, length));
-        at += length;
+            shown.append(text.substr(start, at - start));
     }
     return shown;
 }
 
 std::string jsonText(const nlohmann::json& json) {
-    return dumpedWithNewline(json, 2);
-}
-
-std::string jsonLine(const nlohmann::json& json) {
-    return dumpedWithNewline(json, -1);
+    // Bytes that are not UTF-8 become U+FFFD rather than an exception.
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 } // namespace vantora

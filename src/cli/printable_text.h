@@ -16,7 +16,4 @@ std::string terminalText(std::string_view text);
 // is not UTF-8: such bytes become U+FFFD, since file names on Linux may hold any byte.
 std::string jsonText(const nlohmann::json& json);
 
-// The same on one line, as for a stream of reports, one a line.
-std::string jsonLine(const nlohmann::json& json);
-
 } // namespace vantora

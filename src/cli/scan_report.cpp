@@ -6,19 +6,27 @@
 #include "views/cache_size_text.h"
 #include "views/view_logic.h"
 
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace vantora {
 namespace {
 
-nlohmann::json itemsJson(const std::vector<CacheItem>& items) {
-    nlohmann::json list = nlohmann::json::array();
+std::optional<std::string_view> nullIfEmpty(std::string_view text) {
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+void writeItems(JsonWriter& json, const std::vector<CacheItem>& items) {
+    json.beginArray();
     for (const auto& item : items)
-        list.push_back({{"name", item.name},
-                        {"path", item.path},
-                        {"size", item.size},
-                        {"prefix", item.prefix.empty() ? nlohmann::json(nullptr) : nlohmann::json(item.prefix)}});
-    return list;
+        json.beginObject()
+            .member("name", item.name)
+            .member("path", item.path)
+            .member("size", item.size)
+            .member("prefix", nullIfEmpty(item.prefix)) // the home's own folders have none
+            .endObject();
+    json.endArray();
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -40,7 +48,7 @@ private:
     bool colour_;
 };
 
-void writeItems(std::ostringstream& out, const std::vector<CacheItem>& items, const Styler& style) {
+void writeTableItems(std::ostringstream& out, const std::vector<CacheItem>& items, const Styler& style) {
     for (const auto& item : items)
         out << "    " << padded(terminalText(item.name), 30)
             << padded(lowerCased(CacheSizeText::description(item.size)), 12) << style.dim(terminalText(item.path))
@@ -49,25 +57,35 @@ void writeItems(std::ostringstream& out, const std::vector<CacheItem>& items, co
 
 } // namespace
 
-nlohmann::json scanJson(const PublishedState& state) {
-    nlohmann::json apps = nlohmann::json::array();
+std::string scanJson(const PublishedState& state, JsonWriter::Layout layout) {
+    JsonWriter json(layout);
+    json.beginObject().key("apps").beginArray();
     for (const auto& app : state.apps) {
-        apps.push_back({{"appName", app.appName},
-                        {"shortName", app.shortName},
-                        {"icon", app.icon},
-                        {"isRunning", app.isRunning},
-                        {"liveRAMBytes", app.liveRAMBytes},
-                        {"diskCacheLimitGB", app.diskCacheLimitGB ? nlohmann::json(*app.diskCacheLimitGB) : nullptr},
-                        {"cacheItems", itemsJson(app.cacheItems)}});
+        json.beginObject()
+            .member("appName", app.appName)
+            .member("shortName", app.shortName)
+            .member("icon", app.icon)
+            .member("isRunning", app.isRunning)
+            .member("liveRAMBytes", app.liveRAMBytes)
+            .member("diskCacheLimitGB", app.diskCacheLimitGB)
+            .key("cacheItems");
+        writeItems(json, app.cacheItems);
+        json.endObject();
     }
-    return {{"apps", apps},
-            {"sharedCaches", itemsJson(state.sharedCaches)},
-            {"systemMemory",
-             {{"totalRAM", state.systemMemory.totalRAM},
-              {"usedRAM", state.systemMemory.usedRAM},
-              {"freeRAM", state.systemMemory.freeRAM}}},
-            {"totalRAMGB", state.totalRAMGB},
-            {"scanWarnings", state.scanWarnings}};
+    json.endArray().key("sharedCaches");
+    writeItems(json, state.sharedCaches);
+    json.key("systemMemory")
+        .beginObject()
+        .member("totalRAM", state.systemMemory.totalRAM)
+        .member("usedRAM", state.systemMemory.usedRAM)
+        .member("freeRAM", state.systemMemory.freeRAM)
+        .endObject()
+        .member("totalRAMGB", state.totalRAMGB)
+        .key("scanWarnings")
+        .beginArray();
+    for (const auto& warning : state.scanWarnings) json.value(warning);
+    json.endArray().endObject();
+    return std::move(json).finish();
 }
 
 std::string scanTable(const PublishedState& state, bool colour) {
@@ -81,12 +99,12 @@ std::string scanTable(const PublishedState& state, bool colour) {
             << padded(lowerCased(CacheSizeText::description(cacheItemsTotal(app.cacheItems))), 12)
             << (app.isRunning ? style.green("running") : style.dim("not running")) << "\n";
         if (app.cacheItems.empty()) out << "    " << style.dim("no cache folders") << "\n";
-        writeItems(out, app.cacheItems, style);
+        writeTableItems(out, app.cacheItems, style);
     }
     if (!state.sharedCaches.empty()) {
         out << style.bold(padded(std::string(kSharedCacheTitle), 30))
             << lowerCased(CacheSizeText::description(cacheItemsTotal(state.sharedCaches))) << "\n";
-        writeItems(out, state.sharedCaches, style);
+        writeTableItems(out, state.sharedCaches, style);
     }
     if (!state.scanWarnings.empty()) {
         out << "\n" << style.orange("Some cache folders could not be read:") << "\n";

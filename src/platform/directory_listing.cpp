@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace vantora {
@@ -17,6 +18,18 @@ struct DirCloser {
 
 std::uint64_t logicalSize(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
+}
+
+// The kind the listing gives, where the file system gives one: most do, and asking each entry
+// again would cost a system call apiece (8,000 of them for a caches folder of 8,000 entries).
+std::optional<EntryKind> kindOfListedType(unsigned char type) {
+    switch (type) {
+    case DT_REG: return EntryKind::regularFile;
+    case DT_DIR: return EntryKind::directory;
+    case DT_LNK: return EntryKind::symbolicLink;
+    case DT_UNKNOWN: return std::nullopt;
+    default: return EntryKind::other;
+    }
 }
 
 } // namespace
@@ -48,6 +61,10 @@ PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) 
             return entries;
         }
         if (isDotOrDotDot(entry->d_name)) continue;
+        if (const auto listed = kindOfListedType(entry->d_type)) {
+            entries.push_back({entry->d_name, *listed});
+            continue;
+        }
         struct stat info {};
         const bool known = ::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
         entries.push_back({entry->d_name, known ? kindOfMode(info.st_mode) : EntryKind::other});

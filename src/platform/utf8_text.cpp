@@ -5,12 +5,10 @@
 #include <utility>
 
 namespace vantora {
-namespace {
 
-// The code point at `at`, with `at` moved past it; absent (and `at` unchanged) when no
-// well-formed sequence starts there. Follows the table of well-formed byte sequences in the
-// Unicode standard, so overlong forms and surrogates are refused by the second byte's range.
-std::optional<char32_t> decodeAt(std::string_view text, std::size_t& at) {
+// Follows the table of well-formed byte sequences in the Unicode standard, so overlong forms and
+// surrogates are refused by the second byte's range.
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) return char32_t(text[at++]);
@@ -44,6 +42,8 @@ std::optional<char32_t> decodeAt(std::string_view text, std::size_t& at) {
     at += length;
     return value;
 }
+
+namespace {
 
 // Code points whose Unicode numeric type is not None (Unicode 14): the Nd, Nl and No
 // categories and the ideographs with a numeric value. Sorted, inclusive ranges.
@@ -97,7 +97,7 @@ static_assert(std::ranges::is_sorted(kNumericRanges));
 bool isValidUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
-        if (!decodeAt(text, at)) return false;
+        if (!nextCodePoint(text, at)) return false;
     }
     return true;
 }
@@ -124,7 +124,7 @@ void appendUtf8(std::string& text, char32_t codePoint) {
 
 std::optional<char32_t> firstCodePoint(std::string_view text) {
     std::size_t at = 0;
-    return text.empty() ? std::nullopt : decodeAt(text, at);
+    return text.empty() ? std::nullopt : nextCodePoint(text, at);
 }
 
 bool isNumericCodePoint(char32_t codePoint) {

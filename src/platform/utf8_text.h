@@ -10,6 +10,10 @@ namespace vantora {
 // U+10FFFF, no sequence cut short.
 bool isValidUtf8(std::string_view text);
 
+// The code point that starts at `at`, with `at` moved past it; absent, with `at` unchanged, when
+// no well-formed UTF-8 sequence starts there. `at` must be inside the text.
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at);
+
 // The first code point of the text; absent when the text is empty or does not begin with a
 // well-formed UTF-8 sequence.
 std::optional<char32_t> firstCodePoint(std::string_view text);
