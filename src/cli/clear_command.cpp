@@ -1,13 +1,10 @@
 #include "cli/clear_command.h"
 
 #include "backend/purge_reporter.h"
-#include "cleanup/cleanup_plan.h"
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
 #include "cli/printable_text.h"
-#include "inventory/unique_cache_items.h"
 #include "model/clear_target.h"
-#include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
 #include <cstdio>
@@ -79,43 +76,36 @@ nlohmann::json progressJson(const CleanupProgress& progress) {
 }
 
 // One line of the dry run's table.
-std::string planLine(const CacheItem& item, const CleanupPlan& plan) {
+std::string planLine(const ClearPreview::Item& item) {
     char counts[64];
-    std::snprintf(counts, sizeof counts, " %12s %8zu files  ", CacheSizeText::description(plan.bytes).c_str(),
-                  plan.files.size());
+    std::snprintf(counts, sizeof counts, " %12s %8zu files  ", CacheSizeText::description(item.bytes).c_str(),
+                  item.files);
     std::string line = terminalText(item.name);
     if (line.size() < 30) line.append(30 - line.size(), ' ');
     return line + counts + terminalText(item.path) + "\n";
 }
 
-int dryRun(const std::vector<CacheItem>& items, bool json, StandardOutput& output) {
-    nlohmann::json list = nlohmann::json::array();
-    std::string table;
-    std::uint64_t totalBytes = 0;
-    std::size_t totalFiles = 0;
-    bool hadProblems = false;
-    for (const auto& item : uniqueCacheItems(items)) {
-        const CleanupPlan plan = makeCleanupPlan(item.path, item.identity, nullptr);
-        totalBytes = saturatingAdd(totalBytes, plan.bytes);
-        totalFiles += plan.files.size();
-        hadProblems = hadProblems || !plan.errors.empty();
-        if (json) {
+int printDryRun(const ClearPreview& preview, bool json, StandardOutput& output) {
+    if (json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& item : preview.items)
             list.push_back({{"name", item.name},
                             {"path", item.path},
-                            {"bytes", plan.bytes},
-                            {"files", plan.files.size()},
-                            {"errors", plan.errors}});
-            continue;
+                            {"bytes", item.bytes},
+                            {"files", item.files},
+                            {"errors", item.errors}});
+        output.write(
+            jsonText({{"items", list}, {"totalBytes", preview.totalBytes}, {"totalFiles", preview.totalFiles}}));
+    } else {
+        std::string table;
+        for (const auto& item : preview.items) {
+            table += planLine(item);
+            for (const auto& error : item.errors) table += "    " + terminalText(error) + "\n";
         }
-        table += planLine(item, plan);
-        for (const auto& error : plan.errors) table += "    " + terminalText(error) + "\n";
+        output.write(table + "Would remove " + CacheSizeText::description(preview.totalBytes) + " in " +
+                     std::to_string(preview.totalFiles) + " files\n");
     }
-    if (json)
-        output.write(jsonText({{"items", list}, {"totalBytes", totalBytes}, {"totalFiles", totalFiles}}));
-    else
-        output.write(table + "Would remove " + CacheSizeText::description(totalBytes) + " in " +
-                     std::to_string(totalFiles) + " files\n");
-    return hadProblems ? 1 : 0;
+    return preview.hasProblems() ? 1 : 0;
 }
 
 } // namespace
@@ -140,7 +130,8 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command, Stand
             std::fprintf(stderr, "vantora: warning: %s is running; it may still be using its caches\n",
                          listed.appName.c_str());
     }
-    if (command.dryRun) return dryRun(job ? job->items : std::vector<CacheItem>{}, command.json, output);
+    if (command.dryRun)
+        return printDryRun(session.previewClear(job ? job->items : std::vector<CacheItem>{}), command.json, output);
 
     // The clear is reported exactly as the panel reports it; the report never decides the
     // exit status, and waits only a few seconds before the program ends. The report is sent as

@@ -43,6 +43,19 @@ void HeadlessSession::discoverOnce() {
     runScanStartedBy([this] { manager_->discover(); });
 }
 
+ClearPreview HeadlessSession::previewClear(const std::vector<CacheItem>& items) {
+    // Shared with the completion, which a run that a signal ended may leave queued.
+    auto preview = std::make_shared<std::optional<ClearPreview>>();
+    loop_.post([&] {
+        manager_->previewPurge(items, [this, preview](ClearPreview planned) {
+            *preview = std::move(planned);
+            loop_.quit();
+        });
+    });
+    loop_.run();
+    return preview->value_or(ClearPreview{});
+}
+
 void HeadlessSession::runScanStartedBy(const std::function<void()>& start) {
     const auto& state = manager_->state();
     run(start, [&] { return state.hasCompletedScan && !state.isScanning; });

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantora {
 
@@ -38,6 +39,9 @@ public:
     void scanOnce();
     // One complete scan that only finds the cache folders, for a clear that measures them.
     void discoverOnce();
+    // The manager's dry run of a clear of `items`; nothing planned when a termination signal ended
+    // the run first.
+    ClearPreview previewClear(const std::vector<CacheItem>& items);
 
 private:
     void runScanStartedBy(const std::function<void()>& start);

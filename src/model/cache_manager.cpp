@@ -211,6 +211,14 @@ void CacheManager::purgeAll(BytesCompletion completion) {
     purge(job->items, job->title, std::move(completion));
 }
 
+void CacheManager::previewPurge(const std::vector<CacheItem>& items, PreviewCompletion completion) {
+    worker_.submit([weak = weak_from_this(), items, completion = std::move(completion)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->postToMain([preview = previewClear(items), completion](CacheManager&) { completion(preview); });
+    });
+}
+
 // Only while the worker runs the clear, which holds the manager alive.
 ClearTaskLinks CacheManager::clearTaskLinks(BytesCompletion completion) {
     return {

@@ -2,6 +2,7 @@
 
 #include "inventory/cache_records.h"
 #include "model/cleanup_progress.h"
+#include "model/clear_preview.h"
 #include "model/clear_task.h"
 #include "model/published_state.h"
 #include "model/refresh_scanner.h"
@@ -41,6 +42,7 @@ public:
     using Observer = std::function<void()>;
     using BytesCompletion = std::function<void(std::uint64_t bytesRemoved)>;
     using AppCompletion = std::function<void(const std::string& appName, std::uint64_t bytesRemoved)>;
+    using PreviewCompletion = std::function<void(ClearPreview)>;
 
     // `applicationDirectories` absent means "/Applications" then home + "/Applications".
     static std::shared_ptr<CacheManager> create(std::string home,
@@ -84,6 +86,9 @@ public:
     void purge(const std::vector<CacheItem>& items, const std::string& title, BytesCompletion completion = nullptr);
     void purgeAppCaches(const AdobeApp& app, AppCompletion completion = nullptr);
     void purgeAll(BytesCompletion completion = nullptr);
+    // A dry run of `purge`: plans the items on the worker in turn with scans and clears, removes
+    // nothing and publishes nothing; `completion` gets the plan on the main queue.
+    void previewPurge(const std::vector<CacheItem>& items, PreviewCompletion completion);
 
 private:
     struct Private {};

@@ -164,6 +164,46 @@ TEST(ClearTask, IgnoresRequestsWhileClearingOrWithNothingToClear) {
     EXPECT_EQ(ignoredCompletions, 0);
 }
 
+// A dry run plans as the clear does, each folder once, and leaves both the files and the published
+// state as they were.
+TEST(ClearPreview, PlansEachFolderOnceAndChangesNothing) {
+    ManagerHarness h;
+    h.home.makeFile(kAeCache + "/25.0/a/one.bin", 3 * kMB);
+    h.home.makeFile(kAeCache + "/two.bin", kMB);
+    h.scanToCompletion();
+    std::vector<CacheItem> items = appNamed(h.state(), "After Effects").cacheItems;
+    ASSERT_EQ(items.size(), 1u);
+    const std::string inner = h.home.at(kAeCache + "/25.0");
+    items.push_back(CacheItem{"Inner", inner, 3 * kMB, testing::measuredIdentity(inner)});
+    items.push_back(CacheItem{"Missing", h.home.at("nothing"), 1});
+    int observed = 0;
+    h.manager->addObserver([&] { ++observed; });
+    const std::vector<AdobeApp> appsBefore = h.state().apps;
+
+    std::optional<ClearPreview> preview;
+    h.manager->previewPurge(items, [&](ClearPreview planned) { preview = std::move(planned); });
+    ASSERT_TRUE(h.queue.runUntil([&] { return preview.has_value(); }));
+
+    // In the clear's order: the shorter path first.
+    ASSERT_EQ(preview->items.size(), 2u) << "the folder inside the first counts with it";
+    EXPECT_EQ(preview->items[0].name, "Missing");
+    EXPECT_EQ(preview->items[0].bytes, 0u);
+    EXPECT_EQ(preview->items[0].errors.size(), 1u);
+    EXPECT_EQ(preview->items[1].name, items[0].name);
+    EXPECT_EQ(preview->items[1].path, h.home.at(kAeCache));
+    EXPECT_EQ(preview->items[1].bytes, 4 * kMB);
+    EXPECT_EQ(preview->items[1].files, 2u);
+    EXPECT_TRUE(preview->items[1].errors.empty());
+    EXPECT_EQ(preview->totalBytes, 4 * kMB);
+    EXPECT_EQ(preview->totalFiles, 2u);
+    EXPECT_TRUE(preview->hasProblems());
+    EXPECT_TRUE(fs::exists(h.home.at(kAeCache + "/25.0/a/one.bin")));
+    EXPECT_TRUE(fs::exists(h.home.at(kAeCache + "/two.bin")));
+    EXPECT_EQ(observed, 0) << "a dry run publishes nothing";
+    EXPECT_FALSE(h.state().isClearing);
+    EXPECT_EQ(h.state().apps, appsBefore);
+}
+
 TEST(ClearTask, EntriesAlreadyGoneWhenTheirTurnComesAreNeitherRemovedHereNorProblems) {
     // What another clear of the same home, running at the same time, does to this one.
     std::vector<std::string> gone{kAeCache + "/gone.bin", kAeCache + "/sub/gone.bin", kAeCache + "/goneFolder"};
