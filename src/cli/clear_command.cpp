@@ -144,8 +144,8 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command, Stand
     bool started = false;
     session.run(
         [&] {
-            if (!job) return;
-            started = startClear(manager, *job,
+            if (!target) return;
+            started = startClear(manager, *target,
                                  [&](std::uint64_t bytes, std::string_view action, const std::string& appName) {
                                      reporter.reportPurge(bytes, action, appName);
                                  });

@@ -32,25 +32,38 @@ std::optional<ClearJob> resolveClearTarget(const PublishedState& state, const Cl
     case ClearTarget::Kind::application: {
         const auto app = std::ranges::find(state.apps, target.appShortName, &AdobeApp::shortName);
         if (app == state.apps.end()) return std::nullopt;
-        return ClearJob{app->cacheItems, app->appName, purgeAppAction, app->appName};
+        return ClearJob{app->cacheItems, app->appName};
     }
-    case ClearTarget::Kind::sharedCaches:
-        return ClearJob{state.sharedCaches, std::string(kSharedCacheTitle), purgeSharedAction,
-                        std::string(sharedCacheAppName)};
-    case ClearTarget::Kind::everything:
-        return ClearJob{allCacheItems(state.apps, state.sharedCaches), "All caches", purgeAllAction,
-                        std::string(allAppName)};
+    case ClearTarget::Kind::sharedCaches: return ClearJob{state.sharedCaches, std::string(kSharedCacheTitle)};
+    case ClearTarget::Kind::everything: return ClearJob{allCacheItems(state.apps, state.sharedCaches), "All caches"};
     }
     return std::nullopt;
 }
 
-bool startClear(CacheManager& manager, const ClearJob& job, PurgeReportFunction report) {
-    if (manager.state().isClearing) return false;
-    manager.purge(job.items, job.title,
-                  [report = std::move(report), action = job.action, name = job.reportedName](std::uint64_t bytes) {
-                      if (report) report(bytes, action, name);
-                  });
-    return manager.state().isClearing;
+bool startClear(CacheManager& manager, const ClearTarget& target, PurgeReportFunction report) {
+    const PublishedState& state = manager.state();
+    if (state.isClearing) return false;
+    const auto reportedAs = [&report](std::string_view action, std::string_view appName) {
+        return [report, action, appName = std::string(appName)](std::uint64_t bytes) {
+            if (report) report(bytes, action, appName);
+        };
+    };
+    switch (target.kind) {
+    case ClearTarget::Kind::application: {
+        const auto app = std::ranges::find(state.apps, target.appShortName, &AdobeApp::shortName);
+        if (app == state.apps.end()) return false;
+        manager.purgeAppCaches(*app, [report](const std::string& appName, std::uint64_t bytes) {
+            if (report) report(bytes, purgeAppAction, appName);
+        });
+        break;
+    }
+    case ClearTarget::Kind::sharedCaches:
+        manager.purge(state.sharedCaches, std::string(kSharedCacheTitle),
+                      reportedAs(purgeSharedAction, sharedCacheAppName));
+        break;
+    case ClearTarget::Kind::everything: manager.purgeAll(reportedAs(purgeAllAction, allAppName)); break;
+    }
+    return state.isClearing;
 }
 
 } // namespace vantora

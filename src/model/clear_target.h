@@ -38,9 +38,7 @@ bool isSupportedAppName(std::string_view typed);
 // A target resolved against the inventory as listed at this moment.
 struct ClearJob {
     std::vector<CacheItem> items;
-    std::string title;        // the clear's title, as the status line first shows it
-    std::string_view action;  // the purge history's action for this kind of clear
-    std::string reportedName; // the purge history's application name
+    std::string title; // the clear's title, as the status line first shows it
 };
 
 // The job for `target`; nothing when it names an application that is not listed.
@@ -50,8 +48,10 @@ std::optional<ClearJob> resolveClearTarget(const PublishedState& state, const Cl
 using PurgeReportFunction =
     std::function<void(std::uint64_t bytes, std::string_view action, const std::string& appName)>;
 
-// Starts the job's clear; once it ends, hands the bytes removed to `report` with the job's action
-// and application name. Returns whether a clear started (not while one runs, nor for no items).
-bool startClear(CacheManager& manager, const ClearJob& job, PurgeReportFunction report);
+// Starts the target's clear through the manager's operation for its kind; once it ends, hands the
+// bytes removed to `report` with the purge history's action and application name for that kind.
+// Returns whether a clear started (not while one runs, nor for an application that is not listed,
+// nor for no items).
+bool startClear(CacheManager& manager, const ClearTarget& target, PurgeReportFunction report);
 
 } // namespace vantora

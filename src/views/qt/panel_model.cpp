@@ -58,7 +58,7 @@ void PanelModel::refresh() {
 }
 
 void PanelModel::clear(const ClearTarget& target) {
-    if (const auto job = resolveClearTarget(state(), target)) startClear(*manager_, *job, reportPurge_);
+    startClear(*manager_, target, reportPurge_);
 }
 
 void PanelModel::clearApp(const QString& shortName) {
