@@ -1,6 +1,6 @@
 #include "cli/clear_command.h"
 
-#include "backend/purge_reporter.h"
+#include "backend/purge_history_channel.h"
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
 #include "cli/printable_text.h"
@@ -14,8 +14,6 @@
 
 namespace vantora {
 namespace {
-
-constexpr std::chrono::seconds kReportGrace{5};
 
 // The command's target as listed now; nothing for an application that is not listed.
 std::optional<ClearTarget> clearTargetOf(const ClearCommand& command, const PublishedState& state) {
@@ -134,12 +132,8 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command, Stand
         return printDryRun(session.previewClear(job ? job->items : std::vector<CacheItem>{}), command.json, output);
 
     // The clear is reported exactly as the panel reports it; the report never decides the
-    // exit status, and waits only a few seconds before the program ends. The report is sent as
-    // the clear ends, so its transfer's own time limit ends it by the same deadline.
-    HttpTransferOptions reportTransfer;
-    reportTransfer.timeout = kReportGrace;
-    ConvexClient client(session.mainQueue(), reportTransfer);
-    PurgeReporter reporter(client, readSettings(settingsFilePath(), std::cerr));
+    // exit status.
+    PurgeHistoryChannel purgeHistory(session.mainQueue(), readSettings(settingsFilePath(), std::cerr));
     ProgressPrinter printer;
     bool started = false;
     session.run(
@@ -147,14 +141,14 @@ int runClearCommand(HeadlessSession& session, const ClearCommand& command, Stand
             if (!target) return;
             started = startClear(manager, *target,
                                  [&](std::uint64_t bytes, std::string_view action, const std::string& appName) {
-                                     reporter.reportPurge(bytes, action, appName);
+                                     purgeHistory.reportPurge(bytes, action, appName);
                                  });
         },
         [&] { return !state.isClearing; }, [&] { printer.show(state.cleanupProgress); });
     printer.end();
     for (const auto& path : state.filesInUse)
         std::fprintf(stderr, "vantora: in use, left in place: %s\n", terminalText(path).c_str());
-    client.waitForIdle(kReportGrace);
+    purgeHistory.waitBeforeExit();
 
     if (!started) {
         const std::string what = targetText(command, job);

@@ -1,7 +1,6 @@
 #include "tray_application.h"
 
-#include "backend/convex_client.h"
-#include "backend/purge_reporter.h"
+#include "backend/purge_history_channel.h"
 #include "backend/settings.h"
 #include "model/cache_manager.h"
 #include "shell/app_delegate.h"
@@ -27,8 +26,6 @@ namespace vantora {
 namespace {
 
 const QUrl kPopoverView(QStringLiteral("qrc:/Vantora/PopoverView.qml"));
-// How long quitting waits for the purge report of a clear that has just ended.
-constexpr std::chrono::seconds kReportGrace{1};
 
 bool hasGraphicalSession() {
     // QT_QPA_PLATFORM may name a platform that needs no session (offscreen, vnc).
@@ -69,15 +66,14 @@ int runTrayApplication(int argc, char** argv) {
 
     QtMainQueue mainQueue;
     const Settings settings = readSettings(settingsFilePath(), std::cerr);
-    ConvexClient backend(mainQueue);
-    PurgeReporter reporter(backend, settings);
+    PurgeHistoryChannel purgeHistory(mainQueue, settings);
     const std::shared_ptr<CacheManager> manager = CacheManager::createForCurrentUser(mainQueue);
 
     ShellEnvironment environment;
-    environment.loadPanelContent = [&manager, &reporter](PanelWindow& panel, std::function<void()> onQuit,
-                                                         std::function<void()> onClose) {
-        auto report = [&reporter](std::uint64_t bytes, std::string_view action, const std::string& appName) {
-            reporter.reportPurge(bytes, action, appName);
+    environment.loadPanelContent = [&manager, &purgeHistory](PanelWindow& panel, std::function<void()> onQuit,
+                                                             std::function<void()> onClose) {
+        auto report = [&purgeHistory](std::uint64_t bytes, std::string_view action, const std::string& appName) {
+            purgeHistory.reportPurge(bytes, action, appName);
         };
         auto* model = new PanelModel(manager, std::move(report), std::move(onQuit), &panel);
         QObject::connect(model, &PanelModel::closeRequested, &panel, std::move(onClose));
@@ -93,7 +89,7 @@ int runTrayApplication(int argc, char** argv) {
     // A running scan or clear stops at its next entry rather than hold up the exit, and the
     // manager posts nothing more to the main queue, which goes with this function.
     manager->shutDown();
-    backend.waitForIdle(kReportGrace);
+    purgeHistory.waitBeforeExit();
     return status;
 }
 

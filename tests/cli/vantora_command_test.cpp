@@ -301,7 +301,7 @@ TEST_F(VantoraCommand, AReportThatFailsInAnyWayLeavesTheClearsResultAlone) {
         if (server) {
             EXPECT_EQ(server->requests().size(), 1u) << "the report was sent";
         }
-        // The command waits five seconds for its report; only a wait without end exceeds this.
+        // The command waits a second for its report; only a wait without end exceeds this.
         EXPECT_LT(elapsed, 30s);
     }
 }
