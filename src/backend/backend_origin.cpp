@@ -1,11 +1,10 @@
 #include "backend_origin.h"
 
-#include <arpa/inet.h>
+#include "platform/loopback_host.h"
+
 #include <curl/curl.h>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
-#include <strings.h>
 
 namespace vantora {
 namespace {
@@ -23,16 +22,6 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
     return copy;
 }
 
-bool isLoopbackHost(const std::string& host) {
-    if (::strcasecmp(host.c_str(), "localhost") == 0) return true;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
-    return bracketed && ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 &&
-           IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 } // namespace
 
 std::expected<std::string, std::string> backendOrigin(std::string_view address) {
@@ -45,7 +34,7 @@ std::expected<std::string, std::string> backendOrigin(std::string_view address) 
     const auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
     const auto host = urlPart(url.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) return std::unexpected("it is not a valid address");
-    if (*scheme != "https" && !(*scheme == "http" && isLoopbackHost(*host)))
+    if (!isSecureOrLoopback(*scheme, *host))
         return std::unexpected(*scheme == "http" ? "plain http is accepted only for a loopback host"
                                                  : "it must be an https address");
     if (urlPart(url.get(), CURLUPART_USER) || urlPart(url.get(), CURLUPART_PASSWORD) ||

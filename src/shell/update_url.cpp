@@ -1,16 +1,12 @@
 #include "update_url.h"
 
-#include <QHostAddress>
+#include "platform/loopback_host.h"
 
 namespace vantora {
 
 bool isAllowedUpdateUrl(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    return isSecureOrLoopback(url.scheme().toStdString(), url.host().toStdString());
 }
 
 } // namespace vantora

@@ -5,7 +5,7 @@
 namespace vantora {
 
 // Whether the update check may fetch or open `url`: https only, plus plain http to this machine
-// (the loopback addresses and "localhost"), which tests serve feeds from.
+// (see isSecureOrLoopback), which tests serve feeds from.
 bool isAllowedUpdateUrl(const QUrl& url);
 
 } // namespace vantora
