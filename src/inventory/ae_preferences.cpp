@@ -1,5 +1,6 @@
 #include "ae_preferences.h"
 
+#include "platform/digit_run.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
 #include "platform/lower_cased.h"
@@ -58,26 +59,15 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Digit runs compare by value (9.0 before 10.0), everything else byte by byte, with no locale.
 std::strong_ordering compareNumerically(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
-    const auto digitRun = [](std::string_view text, std::size_t& at) {
-        const std::size_t start = at;
-        while (at < text.size() && isAsciiDigit(text[at])) ++at;
-        const std::string_view run = text.substr(start, at - start);
-        return run.substr(std::min(run.find_first_not_of('0'), run.size()));
-    };
     while (i < a.size() && j < b.size()) {
         if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            const std::string_view runA = digitRun(a, i);
-            const std::string_view runB = digitRun(b, j);
-            if (const auto byLength = runA.size() <=> runB.size(); byLength != 0) return byLength;
-            if (const auto byDigits = runA.compare(runB) <=> 0; byDigits != 0) return byDigits;
+            const std::string_view runA = takeDigitRun(a, i);
+            const std::string_view runB = takeDigitRun(b, j);
+            if (const auto byValue = compareDigitRuns(runA, runB); byValue != 0) return byValue;
             continue;
         }
         const auto byByte = static_cast<unsigned char>(a[i]) <=> static_cast<unsigned char>(b[j]);

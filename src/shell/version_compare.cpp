@@ -1,6 +1,7 @@
 #include "version_compare.h"
 
-#include <cctype>
+#include "platform/digit_run.h"
+
 #include <cstddef>
 
 namespace vantora {
@@ -16,31 +17,20 @@ public:
         return position_ == text_.size();
     }
 
-    // The next number with its leading zeros dropped, as digits; empty stands for zero.
+    // The next number as takeDigitRun gives it; empty stands for zero.
     std::string_view next() {
         skipSeparators();
-        while (position_ < text_.size() && text_[position_] == '0') ++position_;
-        const std::size_t start = position_;
-        while (position_ < text_.size() && isDigit(text_[position_])) ++position_;
-        return text_.substr(start, position_ - start);
+        return takeDigitRun(text_, position_);
     }
 
 private:
-    static bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
     void skipSeparators() {
-        while (position_ < text_.size() && !isDigit(text_[position_])) ++position_;
+        while (position_ < text_.size() && !isAsciiDigit(text_[position_])) ++position_;
     }
 
     std::string_view text_;
     std::size_t position_ = 0;
 };
-
-// Compares digit strings without leading zeros, of any length.
-int compareNumbers(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
 
 } // namespace
 
@@ -48,7 +38,7 @@ int compareVersions(std::string_view a, std::string_view b) {
     NumberReader left(a);
     NumberReader right(b);
     while (!left.atEnd() || !right.atEnd()) {
-        if (const int order = compareNumbers(left.next(), right.next()); order != 0) return order;
+        if (const auto order = compareDigitRuns(left.next(), right.next()); order != 0) return order < 0 ? -1 : 1;
     }
     return 0;
 }
