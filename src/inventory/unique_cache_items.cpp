@@ -16,15 +16,6 @@ std::size_t characterCount(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// Whether `path` is one of `folders` or lies inside one: a look-up per "/" in it, so that
-// thousands of items cost no more than their names.
-bool isSameOrInsideAny(std::string_view path, const std::unordered_set<std::string_view>& folders) {
-    if (folders.contains(path)) return true;
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-        if (folders.contains(path.substr(0, slash))) return true;
-    return false;
-}
-
 } // namespace
 
 std::vector<std::size_t> uniqueResolvedPaths(const std::vector<std::string>& resolvedPaths) {
@@ -35,7 +26,8 @@ std::vector<std::size_t> uniqueResolvedPaths(const std::vector<std::string>& res
     std::unordered_set<std::string_view> kept;
     std::vector<std::size_t> result;
     for (std::size_t i : order) {
-        if (isSameOrInsideAny(resolvedPaths[i], kept)) continue;
+        if (isSameOrInsideAny(resolvedPaths[i], [&](std::string_view folder) { return kept.contains(folder); }))
+            continue;
         kept.insert(resolvedPaths[i]);
         result.push_back(i);
     }

@@ -79,4 +79,15 @@ std::string PathResolver::resolvedOnce(const std::string& path) {
     return standardizedPath(folder->second + "/" + name);
 }
 
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    return isSameOrInsideAny(path, [folder](std::string_view candidate) { return candidate == folder; });
+}
+
+bool isSameOrInsideAny(std::string_view path, const std::function<bool(std::string_view)>& isFolder) {
+    if (isFolder(path)) return true;
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (isFolder(path.substr(0, slash))) return true;
+    return false;
+}
+
 } // namespace vantora

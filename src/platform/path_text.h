@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace vantora {
@@ -14,6 +16,15 @@ std::string standardizedPath(const std::string& path);
 // longest existing part is resolved and the rest appended, standardised. A path holding a NUL
 // names nothing the system could open and is returned unchanged.
 std::string resolvedPath(const std::string& path);
+
+// Whether `path` is `folder` or lies inside it, by their text: "/a/b" lies inside "/a", "/ab" does
+// not. Compare paths in one form (both resolved, or both as listed).
+bool isSameOrInside(std::string_view path, std::string_view folder);
+
+// Whether `path` is the same as or inside one of the folders for which `isFolder` holds, asking it
+// only of `path` and of each text before a "/" in it, so that a look-up in a set of thousands of
+// folders costs one question a separator.
+bool isSameOrInsideAny(std::string_view path, const std::function<bool(std::string_view)>& isFolder);
 
 // resolvedPath for many paths that share the folders above them, each path and each folder above
 // them resolved once: thousands of cache folders in one place cost one look at each instead of a

@@ -2,6 +2,7 @@
 
 #include "model/clear_target.h"
 #include "platform/lower_cased.h"
+#include "platform/path_text.h"
 #include "platform/saturating_add.h"
 #include "views/cache_size_text.h"
 
@@ -20,12 +21,6 @@ std::string joinedLines(const std::vector<std::string>& first, const std::vector
             joined += line;
         }
     return joined;
-}
-
-// The current path is the item itself or lies inside it; a mere shared prefix does not count.
-bool isAtOrInside(const std::string& current, const std::string& itemPath) {
-    if (!current.starts_with(itemPath)) return false;
-    return current.size() == itemPath.size() || current[itemPath.size()] == '/';
 }
 
 } // namespace
@@ -157,7 +152,7 @@ std::string rowTooltip(RowKind kind, const std::vector<CacheItem>& items) {
 TrailingControl trailingControl(const PublishedState& state, const std::vector<CacheItem>& items, bool isHovering) {
     if (state.isClearing) {
         const std::string& current = state.cleanupProgress.currentPath;
-        if (std::ranges::any_of(items, [&](const CacheItem& item) { return isAtOrInside(current, item.path); }))
+        if (std::ranges::any_of(items, [&](const CacheItem& item) { return isSameOrInside(current, item.path); }))
             return TrailingControl::spinner;
     }
     if (cacheItemsTotal(items) == 0 || !isHovering) return TrailingControl::nothing;

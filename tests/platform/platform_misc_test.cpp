@@ -71,6 +71,22 @@ TEST(PathText, StandardizesWithoutTouchingTheFileSystem) {
     for (const auto& c : cases) EXPECT_EQ(standardizedPath(c.input), c.expected) << c.input;
 }
 
+TEST(PathText, TellsTheSameFolderOrOneInsideItFromASharedPrefix) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        {"/a/b", "/a/b", true},   {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
+        {"/a/b", "/a/b/", false}, {"/a", "/", false},       {"/", "/", true},         {"/a/b", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSameOrInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+
+    int asked = 0;
+    EXPECT_FALSE(isSameOrInsideAny("/x/y/z", [&](std::string_view) { return ++asked, false; }));
+    EXPECT_EQ(asked, 4) << "the path itself and the text before each of its three separators";
+}
+
 TEST(PathText, ResolvesLinksAlsoBelowAMissingTail) {
     testing::TempHome home;
     home.makeDir("real/inside");
