@@ -152,14 +152,10 @@ void CacheManager::stopRefreshing() {
 }
 
 bool CacheManager::isSizePending(const std::vector<CacheItem>& items) const {
-    if (!state_.isClearing) return false;
     const bool covered = std::any_of(items.begin(), items.end(), [&](const CacheItem& item) {
         return state_.cleanupTargetPaths.contains(item.path);
     });
-    if (!covered) return false;
-    const CleanupPhase phase = state_.cleanupProgress.phase;
-    if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying) return true;
-    return cacheItemsTotal(items) == 0;
+    return covered && sizeAwaitsClear(state_, cacheItemsTotal(items));
 }
 
 // --- Clears -----------------------------------------------------------------------------------

@@ -4,6 +4,12 @@
 
 namespace vantora {
 
+bool sizeAwaitsClear(const PublishedState& state, std::uint64_t bytes) {
+    if (!state.isClearing) return false;
+    const CleanupPhase phase = state.cleanupProgress.phase;
+    return phase == CleanupPhase::measuring || phase == CleanupPhase::verifying || bytes == 0;
+}
+
 std::vector<CacheItem> allCacheItems(const std::vector<AdobeApp>& apps, const std::vector<CacheItem>& sharedCaches) {
     std::vector<CacheItem> all;
     for (const auto& app : apps) all.insert(all.end(), app.cacheItems.begin(), app.cacheItems.end());

@@ -30,6 +30,11 @@ struct PublishedState {
     std::vector<std::string> scanWarnings;
 };
 
+// Whether a size that reads `bytes` waits for the running clear to measure it: while the clear
+// measures or verifies, and while the size reads 0 in between (not measured yet). Meant for the
+// sizes of what the clear covers.
+bool sizeAwaitsClear(const PublishedState& state, std::uint64_t bytes);
+
 // Every application's items in list order, then the shared caches.
 std::vector<CacheItem> allCacheItems(const std::vector<AdobeApp>& apps, const std::vector<CacheItem>& sharedCaches);
 

@@ -32,10 +32,8 @@ std::uint64_t totalCacheSize(const PublishedState& state) {
 }
 
 bool sizeIsBeingMeasured(const PublishedState& state) {
-    const CleanupPhase phase = state.cleanupProgress.phase;
-    if (phase == CleanupPhase::measuring || phase == CleanupPhase::verifying) return true;
-    const bool nothingMeasured = totalCacheSize(state) == 0;
-    return nothingMeasured && (state.isClearing || !state.hasCompletedScan);
+    const std::uint64_t total = totalCacheSize(state);
+    return sizeAwaitsClear(state, total) || (total == 0 && !state.hasCompletedScan);
 }
 
 std::string headerAmountText(const PublishedState& state) {
