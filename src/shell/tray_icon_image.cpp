@@ -1,5 +1,7 @@
 #include "tray_icon_image.h"
 
+#include "views/qt/tinted_image.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -7,7 +9,6 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <array>
-#include <functional>
 
 namespace vantora {
 namespace {
@@ -15,22 +16,11 @@ namespace {
 // The sizes trays ask for, from classic 16-pixel slots to high-density panels.
 constexpr std::array<int, 7> kIconSizes{16, 18, 22, 24, 32, 48, 64};
 
-using Drawing = std::function<void(QPainter&, const QRectF&)>;
-
-// Draws the black-on-transparent artwork at every size, then paints its opaque parts in `tint`.
-QIcon tintedIcon(const Drawing& draw, const QColor& tint) {
+// Draws the black-on-transparent artwork at every size, in `tint`.
+QIcon tintedIcon(const Artwork& draw, const QColor& tint) {
     QIcon icon;
-    for (const int size : kIconSizes) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter, QRectF(0, 0, size, size));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), tint);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int size : kIconSizes)
+        icon.addPixmap(QPixmap::fromImage(tintedImage(QSizeF(size, size), 1.0, draw, tint)));
     return icon;
 }
 
