@@ -1,6 +1,7 @@
 #include "shared_caches.h"
 
 #include "inventory/measured_cache_folder.h"
+#include "inventory/owned_plist.h"
 #include "inventory/unique_cache_items.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
@@ -13,11 +14,9 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <plist/plist.h>
 #include <string_view>
-#include <type_traits>
 
 namespace vantora {
 namespace {
@@ -44,11 +43,6 @@ constexpr std::array<NamedFolderKey, 2> kNamedFolderKeys{{
     {"FolderPath", "Media Cache Files"},
     {"DatabasePath", "Media Cache"},
 }};
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using OwnedPlist = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
 
 // Every variant of the common preference file: the name's case is free, the extension's is not.
 bool isCommonPreferenceFile(const std::string& name) {

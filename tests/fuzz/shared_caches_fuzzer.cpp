@@ -2,24 +2,20 @@
 // it names can be opened as written, whichever way the list is encoded.
 #include "fuzz_check.h"
 #include "input_file.h"
+#include "inventory/owned_plist.h"
 #include "inventory/shared_caches.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <plist/plist.h>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using OwnedPlist = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
+using vantora::OwnedPlist;
 
 struct Reading {
     std::vector<vantora::NamedPath> locations;

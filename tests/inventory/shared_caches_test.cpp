@@ -1,11 +1,10 @@
+#include "inventory/owned_plist.h"
 #include "inventory/shared_caches.h"
 #include "support/temp_home.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <memory>
 #include <plist/plist.h>
-#include <type_traits>
 
 namespace vantora {
 namespace {
@@ -16,11 +15,6 @@ constexpr const char* kCommon = "Library/Application Support/Adobe/Common/";
 constexpr const char* kPreferences = "Library/Preferences/";
 
 enum class PlistFormat { xml, binary };
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using OwnedPlist = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
 
 std::string serialized(plist_t root, PlistFormat format) {
     char* bytes = nullptr;
