@@ -1,6 +1,5 @@
 #include "cache_records.h"
 
-#include "platform/path_text.h"
 #include "platform/saturating_add.h"
 
 namespace vantora {
@@ -56,10 +55,6 @@ std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items) {
     std::uint64_t total = 0;
     for (const auto& item : items) total = saturatingAdd(total, item.size);
     return total;
-}
-
-std::string CacheItem::id() const {
-    return standardizedPath(path);
 }
 
 } // namespace vantora

@@ -44,9 +44,6 @@ struct CacheItem {
     // The Wine prefix it was found in; empty for the home's own folders.
     std::string prefix = {};
 
-    // The path standardised: two items whose paths differ only by "." or "//" are the same.
-    std::string id() const;
-
     friend bool operator==(const CacheItem&, const CacheItem&) = default;
 };
 
@@ -62,8 +59,6 @@ struct AdobeApp {
     std::uint64_t liveRAMBytes = 0;
     std::vector<CacheItem> cacheItems;
     std::optional<double> diskCacheLimitGB;
-
-    const std::string& id() const { return shortName; }
 
     friend bool operator==(const AdobeApp&, const AdobeApp&) = default;
 };

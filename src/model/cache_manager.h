@@ -57,8 +57,6 @@ public:
     CacheManager& operator=(const CacheManager&) = delete;
 
     const PublishedState& state() const { return state_; }
-    const std::string& home() const { return scanSources_.home; }
-    const std::vector<std::string>& applicationDirectories() const { return scanSources_.applicationDirectories; }
 
     // Told once after each batch of changes, on the main queue. Returns an id for removal.
     int addObserver(Observer observer);

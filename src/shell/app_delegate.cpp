@@ -71,7 +71,7 @@ void AppDelegate::setupStatusItem() {
     switch (tray_) {
     case Tray::statusNotifier: {
         notifierTint_ = statusNotifierTint();
-        auto item = std::make_unique<StatusNotifierItem>(environment_.sessionBus(), trayIconImage(notifierTint_).icon,
+        auto item = std::make_unique<StatusNotifierItem>(environment_.sessionBus(), trayIconImage(notifierTint_),
                                                          contextMenu());
         retintWhenTheBarSettles(*item);
         // Opening the icon's menu means turning from the panel, on hosts that tell an application
@@ -98,7 +98,7 @@ void AppDelegate::retintWhenTheBarSettles(StatusNotifierItem& item) {
         const QColor tint = statusNotifierTint();
         if (tint == notifierTint_) return;
         notifierTint_ = tint;
-        item.setIcon(trayIconImage(tint).icon);
+        item.setIcon(trayIconImage(tint));
     });
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::availableGeometryChanged, &retint_, qOverload<>(&QTimer::start));

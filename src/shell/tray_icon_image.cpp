@@ -58,11 +58,10 @@ QColor tintStandingOutFrom(const QImage& area) {
     return count > 0 && luminance / count < 0.5 ? kTintOnDarkTray : kTintOnLightTray;
 }
 
-TrayIconImage trayIconImage(const QColor& tint, const QString& glyphResource, const QString& symbolResource) {
-    if (QSvgRenderer glyph(glyphResource); glyph.isValid()) return {svgIcon(glyph, tint), TrayIconArtwork::menuBarIcon};
-    if (QSvgRenderer symbol(symbolResource); symbol.isValid())
-        return {svgIcon(symbol, tint), TrayIconArtwork::trashCircleSymbol};
-    return {lettersIcon(tint), TrayIconArtwork::letters};
+QIcon trayIconImage(const QColor& tint, const QString& glyphResource, const QString& symbolResource) {
+    if (QSvgRenderer glyph(glyphResource); glyph.isValid()) return svgIcon(glyph, tint);
+    if (QSvgRenderer symbol(symbolResource); symbol.isValid()) return svgIcon(symbol, tint);
+    return lettersIcon(tint);
 }
 
 } // namespace vantora

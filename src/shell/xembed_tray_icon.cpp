@@ -12,7 +12,7 @@ namespace vantora {
 
 XEmbedTrayIcon::XEmbedTrayIcon(TrayMenu menu) : menu_(std::move(menu)) {
     const std::optional<QColor> published = trayForegroundColor();
-    icon_.setIcon(trayIconImage(published.value_or(QApplication::palette().color(QPalette::WindowText))).icon);
+    icon_.setIcon(trayIconImage(published.value_or(QApplication::palette().color(QPalette::WindowText))));
     icon_.setToolTip(QStringLiteral("Vantora"));
     connect(&icon_, &QSystemTrayIcon::activated, this, &XEmbedTrayIcon::clicked);
     icon_.show();
@@ -30,7 +30,7 @@ void XEmbedTrayIcon::tintAgainstTrayWhenPlaced() {
             return;
         }
         placementProbe_.stop();
-        if (const std::optional<QColor> tint = tintAgainstScreenArea(area)) icon_.setIcon(trayIconImage(*tint).icon);
+        if (const std::optional<QColor> tint = tintAgainstScreenArea(area)) icon_.setIcon(trayIconImage(*tint));
     });
     placementProbe_.start();
 }

@@ -50,13 +50,5 @@ TEST(ScanContext, ListsEachFolderOncePerScanWithEachEntrysOwnLowerCasedName) {
     EXPECT_FALSE(scan.listing(home.at("nothing")).has_value()) << "a failure holds for the scan as well";
 }
 
-TEST(CacheItem, IdentityIgnoresDotComponentsAndDoubledSeparators) {
-    const CacheItem plain{"Cache", "/Users/a/Library/Caches/Adobe/Cache", 1};
-    for (const char* path : {"/Users/a/Library/Caches/./Adobe/Cache", "/Users/a/Library//Caches/Adobe/Cache",
-                             "/Users/a/Library/Caches/Adobe/Cache/"})
-        EXPECT_EQ(CacheItem({"Cache", path, 1}).id(), plain.id()) << path;
-    EXPECT_NE(CacheItem({"Cache", "/Users/a/Library/Caches/Adobe/Cache2", 1}).id(), plain.id());
-}
-
 } // namespace
 } // namespace vantora

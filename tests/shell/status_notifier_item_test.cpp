@@ -30,8 +30,7 @@ protected:
         TrayMenu menu{{QStringLiteral("First"), [this] { triggered.append(1); }, {}},
                       {},
                       {QStringLiteral("Last"), [this] { triggered.append(3); }, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
-        return std::make_unique<StatusNotifierItem>(bus.application(), trayIconImage(kTintOnDarkTray).icon,
-                                                    std::move(menu));
+        return std::make_unique<StatusNotifierItem>(bus.application(), trayIconImage(kTintOnDarkTray), std::move(menu));
     }
 
     QDBusMessage call(const StatusNotifierItem& item, const QString& path, const QString& interface,

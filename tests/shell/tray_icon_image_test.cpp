@@ -33,8 +33,8 @@ double luminance(const QColor& colour) {
     return 0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF();
 }
 
-QImage pictureOf(const TrayIconImage& image) {
-    return image.icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage pictureOf(const QIcon& icon) {
+    return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // The first artwork that can be read is drawn, and whichever it is, the tray gets a visible glyph
@@ -49,17 +49,17 @@ TEST(TrayIconImage, DrawsTheFirstReadableArtworkVisiblyInTheTint) {
     file.write("<svg not quite");
     file.close();
 
-    const TrayIconImage glyph = trayIconImage(kTint, kMenuBarIconResource, missing);
-    const TrayIconImage symbol = trayIconImage(kTint, missing, kTrashCircleResource);
-    const TrayIconImage letters = trayIconImage(kTint, missing, missing);
+    const QIcon glyph = trayIconImage(kTint, kMenuBarIconResource, missing);
+    const QIcon symbol = trayIconImage(kTint, missing, kTrashCircleResource);
+    const QIcon letters = trayIconImage(kTint, missing, missing);
     EXPECT_NE(pictureOf(glyph), pictureOf(symbol));
     EXPECT_NE(pictureOf(glyph), pictureOf(letters));
     EXPECT_NE(pictureOf(symbol), pictureOf(letters));
 
     const struct {
         const char* name;
-        TrayIconImage image;
-        const TrayIconImage& expected;
+        QIcon image;
+        const QIcon& expected;
     } cases[] = {
         {"glyph and symbol", trayIconImage(kTint), glyph},
         {"broken glyph", trayIconImage(kTint, broken, kTrashCircleResource), symbol},
@@ -69,7 +69,7 @@ TEST(TrayIconImage, DrawsTheFirstReadableArtworkVisiblyInTheTint) {
 
     for (const auto& [name, image] : {std::pair{"glyph", glyph}, {"symbol", symbol}, {"letters", letters}}) {
         for (const int size : {18, 22, 48}) {
-            const int visible = tintedPixelCount(image.icon, size);
+            const int visible = tintedPixelCount(image, size);
             EXPECT_GT(visible, size * size / 20) << name << " at " << size;
             EXPECT_LT(visible, size * size * 2 / 3) << name << " at " << size;
         }
