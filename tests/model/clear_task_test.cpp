@@ -3,6 +3,7 @@
 #include "support/descriptor_limit.h"
 #include "support/manager_harness.h"
 #include "support/measured_identity.h"
+#include "support/phase_gate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,17 +18,12 @@ namespace vantora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::appNamed;
 using testing::ManagerHarness;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMB = 1024 * 1024;
 const std::string kAeCache = "Library/Caches/Adobe/After Effects";
-
-const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
-    for (const auto& app : state.apps)
-        if (app.appName == name) return app;
-    throw std::runtime_error("no app " + name);
-}
 
 // Clears After Effects' caches and waits for the end; returns what the completion received.
 std::optional<std::uint64_t> clearAfterEffects(ManagerHarness& h) {
@@ -361,26 +357,17 @@ TEST(ClearTask, ObserversSeeThePhasesInOrderAndThrottledProgress) {
 }
 
 TEST(ClearTask, ElapsedSecondsFollowTheTimerAndTheLargerValueWins) {
-    std::mutex lock;
-    std::condition_variable resume;
-    bool released = false;
-    ManagerHarness h([&](CleanupPhase phase) {
-        if (phase != CleanupPhase::clearing) return;
-        std::unique_lock hold(lock);
-        resume.wait(hold, [&] { return released; });
-    });
+    testing::PhaseGate gate;
+    ManagerHarness h([&](CleanupPhase phase) { gate.reached(phase); });
     h.home.makeFile(kAeCache + "/a.bin", kMB);
     h.scanToCompletion();
+    gate.holdAt(CleanupPhase::clearing);
     h.manager->purgeAppCaches(appNamed(h.state(), "After Effects"));
     ASSERT_TRUE(h.queue.runUntil([&] { return h.state().cleanupProgress.phase == CleanupPhase::clearing; }));
 
     h.queue.advance(3s);
     EXPECT_EQ(h.state().cleanupProgress.elapsedSeconds, 3);
-    {
-        std::lock_guard hold(lock);
-        released = true;
-    }
-    resume.notify_all();
+    gate.release();
     h.waitForClear();
     EXPECT_EQ(h.state().cleanupProgress.elapsedSeconds, 3);
     h.queue.advance(5s);

@@ -1,16 +1,16 @@
 #include "platform/posix_error.h"
 #include "support/manager_harness.h"
+#include "support/phase_gate.h"
 #include "support/watch_count.h"
 
-#include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace vantora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::appNamed;
 using testing::ManagerHarness;
 
 constexpr std::uint64_t kMB = 1024 * 1024;
@@ -19,12 +19,6 @@ std::vector<std::string> appNames(const PublishedState& state) {
     std::vector<std::string> names;
     for (const auto& app : state.apps) names.push_back(app.appName);
     return names;
-}
-
-const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
-    for (const auto& app : state.apps)
-        if (app.appName == name) return app;
-    throw std::runtime_error("no app " + name);
 }
 
 // Adobe's common preferences, naming `folder` as the folder of the media cache.
@@ -326,14 +320,8 @@ TEST(Scan, ProgressGoesOutFirstThenAtMostOncePerSecond) {
 }
 
 TEST(Scan, SizeIsPendingOnlyForItemsOfARunningClearWhileRemeasured) {
-    std::mutex lock;
-    std::condition_variable resume;
-    std::optional<CleanupPhase> holdAt;
-    // Holds the worker at a chosen phase so that the main queue can look at the published state.
-    ManagerHarness h([&](CleanupPhase phase) {
-        std::unique_lock hold(lock);
-        resume.wait(hold, [&] { return holdAt != phase; });
-    });
+    testing::PhaseGate gate;
+    ManagerHarness h([&](CleanupPhase phase) { gate.reached(phase); });
     h.home.makeFile("Library/Caches/Adobe/After Effects/a.bin", kMB);
     h.home.makeFile("Library/Caches/Adobe/Photoshop/b.bin", kMB);
     h.scanToCompletion();
@@ -341,10 +329,7 @@ TEST(Scan, SizeIsPendingOnlyForItemsOfARunningClearWhileRemeasured) {
     const auto psItems = appNamed(h.state(), "Photoshop").cacheItems;
     EXPECT_FALSE(h.manager->isSizePending(aeItems)) << "no clear runs";
 
-    {
-        std::lock_guard hold(lock);
-        holdAt = CleanupPhase::clearing;
-    }
+    gate.holdAt(CleanupPhase::clearing);
     h.manager->purgeAppCaches(appNamed(h.state(), "After Effects"));
     EXPECT_TRUE(h.manager->isSizePending(aeItems)) << "measuring";
     EXPECT_FALSE(h.manager->isSizePending(psItems)) << "not part of the clear";
@@ -352,18 +337,10 @@ TEST(Scan, SizeIsPendingOnlyForItemsOfARunningClearWhileRemeasured) {
     ASSERT_TRUE(h.queue.runUntil([&] { return h.state().cleanupProgress.phase == CleanupPhase::clearing; }));
     EXPECT_FALSE(h.manager->isSizePending(appNamed(h.state(), "After Effects").cacheItems))
         << "clearing with the listed size still above 0";
-    {
-        std::lock_guard hold(lock);
-        holdAt = CleanupPhase::verifying;
-    }
-    resume.notify_all();
+    gate.holdAt(CleanupPhase::verifying);
     ASSERT_TRUE(h.queue.runUntil([&] { return h.state().cleanupProgress.phase == CleanupPhase::verifying; }));
     EXPECT_TRUE(h.manager->isSizePending(aeItems)) << "verifying";
-    {
-        std::lock_guard hold(lock);
-        holdAt.reset();
-    }
-    resume.notify_all();
+    gate.release();
     h.waitForClear();
     EXPECT_FALSE(h.manager->isSizePending(aeItems));
 }

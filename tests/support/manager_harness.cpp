@@ -1,6 +1,7 @@
 #include "support/manager_harness.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace vantora::testing {
 
@@ -27,6 +28,12 @@ void ManagerHarness::scanToCompletion() {
 
 void ManagerHarness::waitForClear() {
     ASSERT_TRUE(queue.runUntil([this] { return !state().isClearing; })) << "clear did not end";
+}
+
+const AdobeApp& appNamed(const PublishedState& state, const std::string& name) {
+    for (const auto& app : state.apps)
+        if (app.appName == name) return app;
+    throw std::runtime_error("no application named " + name);
 }
 
 } // namespace vantora::testing

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vantora::testing {
 
@@ -35,5 +36,8 @@ private:
     int scansStarted_ = 0;
     bool wasScanning_ = false;
 };
+
+// The application of that display name in the published state; throws where there is none.
+const AdobeApp& appNamed(const PublishedState& state, const std::string& name);
 
 } // namespace vantora::testing

@@ -1,4 +1,5 @@
 #include "support/manager_harness.h"
+#include "support/phase_gate.h"
 #include "support/qt_test_environment.h"
 #include "vantora_version.h"
 #include "views/qt/panel_font.h"
@@ -15,9 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -50,39 +49,6 @@ struct Report {
 std::ostream& operator<<(std::ostream& out, const Report& report) {
     return out << report.bytes << " " << report.action << " " << report.appName;
 }
-
-// Holds the clear's worker when it reaches the chosen phase for the chosen time, until the test
-// moves the hold on or releases it; so each phase can be looked at as the panel shows it.
-class PhaseGate {
-public:
-    void holdAt(CleanupPhase phase, int occurrence = 1) {
-        std::lock_guard hold(lock_);
-        target_ = phase;
-        countdown_ = occurrence;
-        ++generation_;
-        changed_.notify_all();
-    }
-    void release() {
-        std::lock_guard hold(lock_);
-        target_.reset();
-        ++generation_;
-        changed_.notify_all();
-    }
-    // On the worker.
-    void reached(CleanupPhase phase) {
-        std::unique_lock hold(lock_);
-        if (phase != target_ || --countdown_ != 0) return;
-        const int held = generation_;
-        changed_.wait(hold, [&] { return generation_ != held; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::optional<CleanupPhase> target_;
-    int countdown_ = 0;
-    int generation_ = 0;
-};
 
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
     if (root->objectName() == name) return root;
@@ -241,7 +207,7 @@ protected:
         runUntil([&] { return h.state().cleanupProgress.phase == phase; });
     }
 
-    PhaseGate gate;
+    testing::PhaseGate gate;
     testing::ManagerHarness h{[this](CleanupPhase phase) { gate.reached(phase); }};
     std::vector<Report> reports;
     int quits = 0;
