@@ -3,11 +3,7 @@
 namespace vantora {
 
 void BlockingRunLoop::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
+    tasks_.post(std::move(task));
 }
 
 std::unique_ptr<RepeatingTimer> BlockingRunLoop::startRepeatingTimer(std::chrono::milliseconds interval, Task tick) {
@@ -21,19 +17,7 @@ void BlockingRunLoop::quit() {
 void BlockingRunLoop::run() {
     quitRequested_ = false;
     while (!quitRequested_) {
-        Task task;
-        {
-            std::unique_lock lock(mutex_);
-            const auto hasTask = [this] { return !tasks_.empty(); };
-            if (auto deadline = timers_->nextDeadline())
-                wake_.wait_until(lock, *deadline, hasTask);
-            else
-                wake_.wait(lock, hasTask);
-            if (!tasks_.empty()) {
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-        }
+        Task task = tasks_.takeWaiting(timers_->nextDeadline());
         if (task) task();
         while (timers_->fireNextDue(clock_.now())) {
         }

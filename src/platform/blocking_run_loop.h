@@ -2,11 +2,8 @@
 
 #include "clock.h"
 #include "main_queue.h"
+#include "posted_tasks.h"
 #include "timer_schedule.h"
-
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 namespace vantora {
 
@@ -24,9 +21,7 @@ public:
 private:
     SystemClock clock_;
     std::shared_ptr<TimerSchedule> timers_ = std::make_shared<TimerSchedule>();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> tasks_;
+    PostedTasks tasks_;
     bool quitRequested_ = false;
 };
 

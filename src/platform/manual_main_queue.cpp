@@ -5,11 +5,7 @@ namespace vantora {
 ManualMainQueue::ManualMainQueue(FakeClock& clock) : clock_(clock) {}
 
 void ManualMainQueue::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    posted_.notify_all();
+    tasks_.post(std::move(task));
 }
 
 std::unique_ptr<RepeatingTimer> ManualMainQueue::startRepeatingTimer(std::chrono::milliseconds interval, Task tick) {
@@ -18,17 +14,11 @@ std::unique_ptr<RepeatingTimer> ManualMainQueue::startRepeatingTimer(std::chrono
 
 int ManualMainQueue::runPending() {
     int ran = 0;
-    for (;;) {
-        Task task;
-        {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty()) return ran;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
+    while (Task task = tasks_.take()) {
         task();
         ++ran;
     }
+    return ran;
 }
 
 void ManualMainQueue::advance(Duration by) {
@@ -49,8 +39,9 @@ bool ManualMainQueue::runUntil(const std::function<bool()>& done, std::chrono::m
     for (;;) {
         runPending();
         if (done()) return true;
-        std::unique_lock lock(mutex_);
-        if (!posted_.wait_until(lock, giveUp, [this] { return !tasks_.empty(); })) return false;
+        Task task = tasks_.takeWaiting(giveUp);
+        if (!task) return false;
+        task();
     }
 }
 

@@ -2,12 +2,10 @@
 
 #include "clock.h"
 #include "main_queue.h"
+#include "posted_tasks.h"
 #include "timer_schedule.h"
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace vantora {
 
@@ -31,9 +29,7 @@ public:
 private:
     FakeClock& clock_;
     std::shared_ptr<TimerSchedule> timers_ = std::make_shared<TimerSchedule>();
-    std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<Task> tasks_;
+    PostedTasks tasks_;
 };
 
 } // namespace vantora
