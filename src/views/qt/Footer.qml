@@ -10,62 +10,34 @@ RowLayout {
 
     spacing: 0
 
-    PanelControl {
-        id: clearAll
+    Pill {
         objectName: "clearAll"
-        readonly property bool disabled: footer.model.clearAllDisabled
-        implicitWidth: clearAllLabel.implicitWidth + 24
-        implicitHeight: clearAllLabel.implicitHeight + 12
-        pressable: !disabled
-        Accessible.name: clearAllText.text
+        text: footer.model.clearAllText
+        horizontalPadding: 12
+        verticalPadding: 6
+        indicatorGap: 5
+        brightensUnderPointer: false
+        disabled: footer.model.clearAllDisabled
+        indicator: footer.model.isClearing ? spinner : trash
         onClicked: footer.model.clearAll()
 
-        Item {
-            anchors.fill: parent
-            opacity: clearAll.disabled ? 0.5 : 1
-
-            Rectangle {
-                anchors.fill: parent
-                radius: height / 2
-                color: Theme.pillBg
-            }
-            Row {
-                id: clearAllLabel
-                anchors.centerIn: parent
-                spacing: 5
-
-                Spinner {
-                    objectName: "clearAllSpinner"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 11
-                    height: 11
-                    visible: footer.model.isClearing
-                    scaleFactor: 0.4
-                }
-                SymbolIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 11
-                    height: 11
-                    visible: !footer.model.isClearing
-                    source: Qt.resolvedUrl("icons/trash.svg")
-                    color: Theme.textSecondary
-                }
-                Text {
-                    id: clearAllText
-                    objectName: "clearAllText"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: footer.model.clearAllText
-                    color: Theme.textSecondary
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                }
+        Component {
+            id: spinner
+            Spinner {
+                objectName: "clearAllSpinner"
+                width: 11
+                height: 11
+                scaleFactor: 0.4
             }
         }
-        FocusRing {}
-        MouseArea {
-            anchors.fill: parent
-            enabled: !clearAll.disabled
-            onClicked: clearAll.clicked()
+        Component {
+            id: trash
+            SymbolIcon {
+                width: 11
+                height: 11
+                source: Qt.resolvedUrl("icons/trash.svg")
+                color: Theme.textSecondary
+            }
         }
     }
     Item {

@@ -19,8 +19,11 @@ PanelControl {
     property bool takesClicks: true
     // The refresh pill still brightens under the pointer while it is disabled.
     property bool tracksHoverWhenDisabled: false
-    // Drawn before the text, 4 points apart.
+    // Drawn before the text, `indicatorGap` points apart.
     property Component indicator: null
+    property real indicatorGap: 4
+    // A plain button (the footer's "clear all") keeps its colour under the pointer.
+    property bool brightensUnderPointer: true
     readonly property bool isHovering: hover.hovered
     readonly property bool looksDisabled: disabled || pointerAimsElsewhere
 
@@ -37,7 +40,7 @@ PanelControl {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: pill.isHovering ? Theme.pillHoverBg : Theme.pillBg
+            color: pill.isHovering && pill.brightensUnderPointer ? Theme.pillHoverBg : Theme.pillBg
             Behavior on color {
                 ColorAnimation { duration: 150; easing.type: Easing.InOutQuad }
             }
@@ -45,7 +48,7 @@ PanelControl {
         Row {
             id: label
             anchors.centerIn: parent
-            spacing: 4
+            spacing: pill.indicatorGap
 
             Loader {
                 anchors.verticalCenter: parent.verticalCenter
@@ -54,6 +57,7 @@ PanelControl {
                 sourceComponent: pill.indicator
             }
             Text {
+                objectName: pill.objectName.length > 0 ? pill.objectName + "Text" : ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.text
                 color: Theme.textSecondary
