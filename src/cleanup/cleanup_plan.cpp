@@ -82,15 +82,21 @@ void setEnds(std::vector<PlannedFolder>& folders) {
 // share; the walk's folder numbers put the folders back in order.
 class PlanWalk {
 public:
-    explicit PlanWalk(const PlanProgress& progress) : progress_(progress) {}
+    PlanWalk(const PlanProgress& progress, const FileNameFilter& files) : progress_(progress), files_(files) {}
 
     WalkHandlers handlers() {
         return {[this](const WalkEntry& entry) {
-                    visit(entry, shares_[entry.thread]);
-                    return WalkDecision::proceed;
+                    if (files_.isWholeFolder()) {
+                        visit(entry, shares_[entry.thread]);
+                        return WalkDecision::proceed;
+                    }
+                    // Only some files directly in the folder: no folder in it is entered or planned.
+                    if (files_.selects(entry)) visit(entry, shares_[entry.thread]);
+                    return entry.kind == EntryKind::directory ? WalkDecision::skipContents : WalkDecision::proceed;
                 },
                 [this](const WalkProblem& problem) {
                     if (isGoneAlready(problem)) return;
+                    if (!files_.isWholeFolder() && !files_.concerns(problem)) return;
                     shares_[problem.thread].errors.push_back(problemLine(problem.path, problemText(problem)));
                 }};
     }
@@ -158,6 +164,7 @@ private:
     }
 
     const PlanProgress& progress_;
+    const FileNameFilter& files_;
     std::array<Share, kThreads> shares_;
 };
 
@@ -189,7 +196,8 @@ std::string CleanupPlan::relativePathOfFolder(std::size_t folder) const {
     return path;
 }
 
-CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measured, const PlanProgress& progress) {
+CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measured, const PlanProgress& progress,
+                            const FileNameFilter& files) {
     CleanupPlan plan;
     plan.root = root;
     plan.folders = {PlannedFolder{0, {}, 0, 1}};
@@ -227,7 +235,7 @@ CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measu
 
     // The walk starts from the pinned descriptor, so it lists the very folder the removals will
     // reach, even if the path was swapped for another folder meanwhile.
-    PlanWalk walk(progress);
+    PlanWalk walk(progress, files);
     walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), kThreads);
     walk.fill(plan, pinned.inode);
     return plan;

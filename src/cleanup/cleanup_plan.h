@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cleanup/cache_directory_handle.h"
+#include "platform/file_name_filter.h"
 #include "platform/folder_identity.h"
 #include "platform/open_files.h"
 
@@ -75,7 +76,9 @@ inline constexpr std::string_view kNotTheMeasuredFolder = "moved or replaced sin
 // mounts left alone and reported). `progress` runs on the calling thread only. Never deletes and
 // never fails as a whole: every problem becomes one line in the plan. The root is refused, with
 // one line and no handle, unless it is the folder `measured` (device and inode) and none of the
-// forbidden roots.
-CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measured, const PlanProgress& progress);
+// forbidden roots. With name patterns in `files`, only the files they select are planned, and
+// only problems that may hide one of them are told; the folders in the root are never entered.
+CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measured, const PlanProgress& progress,
+                            const FileNameFilter& files = {});
 
 } // namespace vantora

@@ -19,13 +19,23 @@ std::optional<std::string_view> nullIfEmpty(std::string_view text) {
 
 void writeItems(JsonWriter& json, const std::vector<CacheItem>& items) {
     json.beginArray();
-    for (const auto& item : items)
+    for (const auto& item : items) {
         json.beginObject()
             .member("name", item.name)
             .member("path", item.path)
             .member("size", item.size)
             .member("prefix", nullIfEmpty(item.prefix)) // the home's own folders have none
-            .endObject();
+            .key("files");
+        // The name patterns of an item that is some files of its folder; a whole folder has none.
+        if (item.files.isWholeFolder()) {
+            json.null();
+        } else {
+            json.beginArray();
+            for (const std::string& pattern : item.files.patterns) json.value(pattern);
+            json.endArray();
+        }
+        json.endObject();
+    }
     json.endArray();
 }
 
@@ -51,7 +61,8 @@ private:
 void writeTableItems(std::ostringstream& out, const std::vector<CacheItem>& items, const Styler& style) {
     for (const auto& item : items)
         out << "    " << padded(terminalText(item.name), 30)
-            << padded(lowerCased(CacheSizeText::description(item.size)), 12) << style.dim(terminalText(item.path))
+            << padded(lowerCased(CacheSizeText::description(item.size)), 12)
+            << style.dim(terminalText(locationText(item)))
             << (item.prefix.empty() ? "" : style.dim("  (Wine prefix " + terminalText(item.prefix) + ")")) << "\n";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_name_filter.h"
 #include "platform/folder_identity.h"
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct AppDef {
     bool hasDiskCachePreferences = false;
     // In a Windows profile, the type caches in <Local>/Adobe/<this>/Version */<locale>/Caches.
     std::string windowsVersionedCaches = {};
+    // In a Windows profile, the files directly in its TEMP folder that are this application's
+    // scratch files.
+    std::vector<std::string> windowsTempFiles = {};
 };
 
 // The six supported applications, in the order in which they are listed everywhere.
@@ -43,9 +47,16 @@ struct CacheItem {
     FolderIdentity identity = {};
     // The Wine prefix it was found in; empty for the home's own folders.
     std::string prefix = {};
+    // Which files of the folder the item is: all of them, or some directly in it (scratch files
+    // in a TEMP folder that holds much else).
+    FileNameFilter files = {};
 
     friend bool operator==(const CacheItem&, const CacheItem&) = default;
 };
+
+// Where the item is, for people: its path, followed by the name patterns of its files when it is
+// not the whole folder ("…/Temp (Photoshop Temp*, ~PST*.tmp)").
+std::string locationText(const CacheItem& item);
 
 // The sum of the items' sizes (saturating); an empty list sums to 0.
 std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items);

@@ -1,6 +1,9 @@
 #include "measured_cache_folder.h"
 
 #include "inventory/directory_size.h"
+#include "inventory/sizing_progress.h"
+
+#include <vector>
 
 namespace vantora {
 namespace {
@@ -17,6 +20,25 @@ std::uint64_t firstFileBytes(const std::string& path) {
     return found;
 }
 
+std::uint64_t selectedFilesSize(ScanContext& context, const std::string& path, const FileNameFilter& files) {
+    SizingProgress progress(context, path);
+    std::vector<WalkProblem> problems;
+    const WalkHandlers handlers{[&](const WalkEntry& entry) {
+                                    if (context.isCancelled()) return WalkDecision::stop;
+                                    if (files.selects(entry)) progress.count(entry.thread, entry.size);
+                                    return entry.kind == EntryKind::directory ? WalkDecision::skipContents
+                                                                              : WalkDecision::proceed;
+                                },
+                                [&](const WalkProblem& problem) {
+                                    if (files.concerns(problem) && isSizingWarning(problem))
+                                        problems.push_back(problem);
+                                }};
+    walkDirectoryTree(path, handlers);
+    progress.finish();
+    for (const WalkProblem& problem : problems) addSizingWarning(context, problem);
+    return progress.bytes();
+}
+
 } // namespace
 
 std::optional<CacheItem> measuredCacheFolder(ScanContext& context, std::string name, std::string path) {
@@ -26,6 +48,17 @@ std::optional<CacheItem> measuredCacheFolder(ScanContext& context, std::string n
     const std::uint64_t size = context.findsFoldersOnly() ? firstFileBytes(path) : directorySize(context, path);
     if (size == 0) return std::nullopt;
     return CacheItem{std::move(name), std::move(path), size, *identity};
+}
+
+std::optional<CacheItem> measuredFilesInFolder(ScanContext& context, std::string name, std::string path,
+                                               FileNameFilter files) {
+    const auto identity = folderIdentityAt(path);
+    if (!identity || context.isCancelled()) return std::nullopt;
+    const std::uint64_t size = selectedFilesSize(context, path, files);
+    if (size == 0) return std::nullopt;
+    CacheItem item{std::move(name), std::move(path), size, *identity};
+    item.files = std::move(files);
+    return item;
 }
 
 } // namespace vantora

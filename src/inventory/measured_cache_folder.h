@@ -12,4 +12,10 @@ namespace vantora {
 // and a file or a link with a cache's name (a crash log, say) is not a cache: listed, it could only ever fail to clear.
 std::optional<CacheItem> measuredCacheFolder(ScanContext& context, std::string name, std::string path);
 
+// The cache item for the files that `files` selects directly in the folder at `path` (a folder
+// that holds much else), with their size and the folder's identity; nothing when there are none.
+// The walk reads no folder but that one, so its cost is that folder's listing.
+std::optional<CacheItem> measuredFilesInFolder(ScanContext& context, std::string name, std::string path,
+                                               FileNameFilter files);
+
 } // namespace vantora

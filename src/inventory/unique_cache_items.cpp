@@ -18,17 +18,30 @@ std::size_t characterCount(const std::string& text) {
 
 } // namespace
 
-std::vector<std::size_t> uniqueResolvedPaths(const std::vector<std::string>& resolvedPaths) {
+std::vector<std::size_t> uniqueResolvedItems(const std::vector<CacheItem>& items,
+                                             const std::vector<std::string>& resolvedPaths) {
     std::vector<std::size_t> order(resolvedPaths.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return characterCount(resolvedPaths[i]); });
+    // At the same path the whole folder comes first, so that it takes in the files of its own.
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) {
+        return std::pair(characterCount(resolvedPaths[i]), !items[i].files.isWholeFolder());
+    });
 
-    std::unordered_set<std::string_view> kept;
+    std::unordered_set<std::string_view> keptFolders;
+    std::vector<std::size_t> keptFileSets;
     std::vector<std::size_t> result;
     for (std::size_t i : order) {
-        if (isSameOrInsideAny(resolvedPaths[i], [&](std::string_view folder) { return kept.contains(folder); }))
+        if (isSameOrInsideAny(resolvedPaths[i], [&](std::string_view folder) { return keptFolders.contains(folder); }))
             continue;
-        kept.insert(resolvedPaths[i]);
+        if (items[i].files.isWholeFolder()) {
+            keptFolders.insert(resolvedPaths[i]);
+        } else {
+            const auto isSameSet = [&](std::size_t kept) {
+                return resolvedPaths[kept] == resolvedPaths[i] && items[kept].files == items[i].files;
+            };
+            if (std::ranges::any_of(keptFileSets, isSameSet)) continue;
+            keptFileSets.push_back(i);
+        }
         result.push_back(i);
     }
     return result;
@@ -45,7 +58,7 @@ std::vector<CacheItem> uniqueCacheItems(const std::vector<CacheItem>& items, Pat
     for (const CacheItem& item : items) resolved.push_back(resolver.resolved(item.path));
 
     std::vector<CacheItem> result;
-    for (std::size_t i : uniqueResolvedPaths(resolved)) result.push_back(items[i]);
+    for (std::size_t i : uniqueResolvedItems(items, resolved)) result.push_back(items[i]);
     return result;
 }
 

@@ -59,6 +59,9 @@ std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app
             for (const std::string& folder : readAEDiskCacheFolders(context, profile.roaming + "/Adobe", windowsFolder))
                 if (auto item = measuredCacheFolder(context, "Disk Cache", folder)) items.push_back(std::move(*item));
         }
+        if (!app.windowsTempFiles.empty() && !profile.temp.empty())
+            if (auto item = measuredFilesInFolder(context, "Scratch Files", profile.temp, {app.windowsTempFiles}))
+                items.push_back(std::move(*item));
         if (app.windowsVersionedCaches.empty() || profile.local.empty()) continue;
         for (const std::string& caches : versionedCachesFolders(profile.local, app.windowsVersionedCaches))
             if (leadsInsidePrefix(context, prefix.path, caches))

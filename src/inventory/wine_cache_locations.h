@@ -10,9 +10,9 @@ namespace vantora {
 
 // The cache items of one application in the Windows profiles of one Wine prefix, each naming the
 // prefix: the After Effects disk cache that its preferences name (the one place followed outside
-// the prefix, as the user chose it), and the type caches in InDesign's caches folders below
-// <Local> (which hold its recovery data too). Nothing else is taken from a folder that leads
-// outside the prefix.
+// the prefix, as the user chose it), the type caches in InDesign's caches folders below <Local>
+// (which hold its recovery data too), and Photoshop's scratch files in the profile's TEMP folder
+// (those files only). Nothing else is taken from a folder that leads outside the prefix.
 std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app, const WinePrefix& prefix);
 
 // The shared caches in the prefix's profiles: <Roaming>/Adobe/Common/Media Cache Files, Media

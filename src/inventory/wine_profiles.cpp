@@ -45,6 +45,12 @@ std::string mappedFolderInsidePrefix(ScanContext& context, const std::string& pr
     return path ? folderInsidePrefix(context, prefix, *path) : std::string();
 }
 
+// The profile with its TEMP folder, the one Wine makes below the local profile folder.
+WineProfile withTempFolder(ScanContext& context, const std::string& prefix, WineProfile profile) {
+    if (!profile.local.empty()) profile.temp = folderInsidePrefix(context, prefix, profile.local + "/Temp");
+    return profile;
+}
+
 std::vector<WineProfile> profilesOfUserFolders(ScanContext& context, const std::string& prefix) {
     std::vector<WineProfile> profiles;
     const std::string users = prefix + "/drive_c/users";
@@ -58,7 +64,8 @@ std::vector<WineProfile> profilesOfUserFolders(ScanContext& context, const std::
         for (const auto& [roaming, local] : kProfileForms) {
             WineProfile profile{folderInsidePrefix(context, prefix, user + "/" + std::string(roaming)),
                                 folderInsidePrefix(context, prefix, user + "/" + std::string(local))};
-            if (!profile.roaming.empty() || !profile.local.empty()) profiles.push_back(std::move(profile));
+            if (!profile.roaming.empty() || !profile.local.empty())
+                profiles.push_back(withTempFolder(context, prefix, std::move(profile)));
         }
     }
     return profiles;
@@ -93,7 +100,8 @@ std::vector<WineProfile> findWineProfiles(ScanContext& context, const std::strin
         const WineRegistryFolders named = parseWineUserRegistry(*registry);
         WineProfile profile{mappedFolderInsidePrefix(context, prefix, named.appData),
                             mappedFolderInsidePrefix(context, prefix, named.localAppData)};
-        if (!profile.roaming.empty() && !profile.local.empty()) return {std::move(profile)};
+        if (!profile.roaming.empty() && !profile.local.empty())
+            return {withTempFolder(context, prefix, std::move(profile))};
     }
     // No registry, or one that names no usable folders: the folders Wine makes by these names.
     return profilesOfUserFolders(context, prefix);

@@ -9,11 +9,12 @@
 
 namespace vantora {
 
-// The folders of one Windows user profile inside a Wine prefix, as paths on this system; either
+// The folders of one Windows user profile inside a Wine prefix, as paths on this system; any
 // may be empty when the profile has none.
 struct WineProfile {
-    std::string roaming; // %APPDATA%
-    std::string local;   // %LOCALAPPDATA%
+    std::string roaming;   // %APPDATA%
+    std::string local;     // %LOCALAPPDATA%
+    std::string temp = {}; // %TEMP%
 
     friend bool operator==(const WineProfile&, const WineProfile&) = default;
 };
@@ -30,7 +31,8 @@ bool leadsInsidePrefix(ScanContext& context, const std::string& prefix, const st
 // The profiles of the prefix at `prefix`: the folders its user.reg names where they lie inside
 // the prefix, else every drive_c/users/<name>/ but Public, in both the AppData/Roaming and
 // AppData/Local and the older Application Data and Local Settings/Application Data forms, where
-// they are. A folder leading outside the prefix is never a profile folder.
+// they are; the TEMP folder is <Local>/Temp. A folder leading outside the prefix is never a
+// profile folder.
 std::vector<WineProfile> findWineProfiles(ScanContext& context, const std::string& prefix);
 
 } // namespace vantora

@@ -15,7 +15,7 @@ bool ClearPreview::hasProblems() const {
 ClearPreview previewClear(const std::vector<CacheItem>& items) {
     ClearPreview preview;
     for (const CacheItem& item : uniqueCacheItems(items)) {
-        CleanupPlan plan = makeCleanupPlan(item.path, item.identity, nullptr);
+        CleanupPlan plan = makeCleanupPlan(item.path, item.identity, nullptr, item.files);
         preview.totalBytes = saturatingAdd(preview.totalBytes, plan.bytes);
         preview.totalFiles += plan.files.size();
         preview.items.push_back({item.name, item.path, plan.bytes, plan.files.size(), std::move(plan.errors)});

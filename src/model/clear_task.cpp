@@ -60,12 +60,14 @@ void ClearTask::publishNow() {
 }
 
 CleanupPlan ClearTask::plan(const CacheItem& item) {
-    return makeCleanupPlan(item.path, item.identity,
-                           [this](std::uint64_t bytes, const std::function<std::string()>& path) {
-                               ++record_.checkedFiles;
-                               record_.checkedBytes = saturatingAdd(record_.checkedBytes, bytes);
-                               publishIfDue(path);
-                           });
+    return makeCleanupPlan(
+        item.path, item.identity,
+        [this](std::uint64_t bytes, const std::function<std::string()>& path) {
+            ++record_.checkedFiles;
+            record_.checkedBytes = saturatingAdd(record_.checkedBytes, bytes);
+            publishIfDue(path);
+        },
+        item.files);
 }
 
 bool ClearTask::measure() {

@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string_view>
-#include <unordered_set>
 
 namespace vantora {
 namespace {
@@ -24,19 +22,17 @@ namespace {
 // the outer one, and a folder reached twice stays only at its first place (applications in
 // table order, then the shared caches).
 void keepEachFolderOnce(std::vector<AdobeApp>& apps, std::vector<CacheItem>& shared, PathResolver& resolver) {
+    const std::vector<CacheItem> all = allCacheItems(apps, shared);
     std::vector<std::string> resolved;
-    for (const auto& item : allCacheItems(apps, shared)) resolved.push_back(resolver.resolved(item.path));
-    std::unordered_set<std::string_view> keep;
-    for (std::size_t index : uniqueResolvedPaths(resolved)) keep.insert(resolved[index]);
+    for (const auto& item : all) resolved.push_back(resolver.resolved(item.path));
+    std::vector<bool> keep(all.size(), false);
+    for (std::size_t index : uniqueResolvedItems(all, resolved)) keep[index] = true;
 
-    std::unordered_set<std::string_view> seen;
     std::size_t next = 0; // the items come in the order of allCacheItems
     const auto filter = [&](std::vector<CacheItem>& items) {
         std::vector<CacheItem> kept;
-        for (CacheItem& item : items) {
-            const std::string_view path = resolved[next++];
-            if (keep.contains(path) && seen.insert(path).second) kept.push_back(std::move(item));
-        }
+        for (CacheItem& item : items)
+            if (keep[next++]) kept.push_back(std::move(item));
         items = std::move(kept);
     };
     for (auto& app : apps) filter(app.cacheItems);

@@ -142,7 +142,8 @@ std::string rowTooltip(RowKind kind, const std::vector<CacheItem>& items) {
     std::string tooltip;
     for (const auto& item : items) {
         if (!tooltip.empty()) tooltip += '\n';
-        tooltip += item.name + (item.prefix.empty() ? "" : " (Wine prefix " + item.prefix + ")") + ": " + item.path;
+        tooltip +=
+            item.name + (item.prefix.empty() ? "" : " (Wine prefix " + item.prefix + ")") + ": " + locationText(item);
     }
     return tooltip;
 }

@@ -81,7 +81,7 @@ enum class TrailingControl { nothing, spinner, clearPill };
 
 inline constexpr const char* kSharedRowKey = "Shared";
 
-// "name: path" per item, "name (Wine prefix P): path" for one found in a Wine prefix; the fixed
+// "name: location" per item, "name (Wine prefix P): location" for one found in a Wine prefix; the fixed
 // hint for an application without caches.
 std::string rowTooltip(RowKind kind, const std::vector<CacheItem>& items);
 // Spinner while one of the items is being worked on, else the pill on hover over a non-empty row.

@@ -340,5 +340,65 @@ TEST_F(CleanupPlanTest, AnUnreadableFolderInsideCostsOneLineAndPlanningGoesOn) {
     EXPECT_EQ(run.plan.bytes, 5u);
 }
 
+// A TEMP folder: Photoshop's scratch files in it go, and nothing else, whatever else bears their
+// names (a link to a file elsewhere, a fifo that would block a reader, a folder with its contents,
+// a file one level down) or how much else is there.
+TEST_F(CleanupPlanTest, AFileNameFilterPlansOnlyTheRegularFilesItSelectsDirectlyInTheFolder) {
+    const FileNameFilter scratch{{"Photoshop Temp*", "~PST*.tmp"}};
+    home.makeFile("Temp/Photoshop Temp12345", 3'000'000);
+    home.makeFile("Temp/~PST1234.tmp", 1'000);
+    home.makeFile("Temp/~pst77.TMP", 10);
+    const std::string outside = home.makeFile("outside.bin", 500);
+    home.makeSymlink("Temp/~PST1.tmp", outside);
+    home.makeFifo("Temp/Photoshop Temp1");
+    makeSocket(home, "Temp/Photoshop Temp2");
+    home.makeFile("Temp/Photoshop Temp folder/~PST2.tmp", 70);
+    home.makeFile("Temp/Photoshop Temp folder/keep.bin", 70);
+    home.makeFile("Temp/sub/Photoshop Temp3", 70);
+    for (const char* name : {"other.tmp", "PST1.tmp", "~PST1.tmpx", "Photoshop.log", "wine.log"})
+        home.makeFile(std::string("Temp/") + name, 80);
+    constexpr int kOthers = 5000;
+    for (int i = 0; i < kOthers; ++i) home.makeFile("Temp/f" + std::to_string(i), 1);
+    const std::string temp = home.at("Temp");
+
+    CleanupPlan plan = makeCleanupPlan(temp, testing::measuredIdentity(temp), nullptr, scratch);
+    EXPECT_THAT(plan.errors, IsEmpty());
+    EXPECT_THAT(plannedFolders(plan), IsEmpty()) << "no folder in it is entered";
+    EXPECT_THAT(plannedFiles(plan), UnorderedElementsAre(Pair("Photoshop Temp12345", 3'000'000u),
+                                                         Pair("~PST1234.tmp", 1'000u), Pair("~pst77.TMP", 10u)));
+    EXPECT_EQ(plan.bytes, 3'001'010u);
+
+    EXPECT_THAT(testing::clearPlan(plan, 2), IsEmpty());
+    for (const char* gone : {"Photoshop Temp12345", "~PST1234.tmp", "~pst77.TMP"})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp + "/" + gone))) << gone;
+    for (const char* kept : {"~PST1.tmp", "Photoshop Temp1", "Photoshop Temp2", "Photoshop Temp folder/~PST2.tmp",
+                             "Photoshop Temp folder/keep.bin", "sub/Photoshop Temp3", "other.tmp", "f4999"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(temp + "/" + kept))) << kept;
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), kOthers + 10);
+
+    plan = makeCleanupPlan(temp, testing::measuredIdentity(temp), nullptr, scratch);
+    EXPECT_THAT(plan.files, IsEmpty()) << "verification finds nothing left";
+}
+
+// Problems elsewhere in the folder hide none of the selected files and are not the item's own.
+TEST_F(CleanupPlanTest, AFileNameFilterTellsOnlyTheProblemsOfItsOwnFiles) {
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "file permissions do not apply to this process";
+    home.makeFile("Temp/~PST1.tmp", 5);
+    home.makeFile("Temp/locked/~PST2.tmp", 5);
+    home.setMode("Temp/locked", 0);
+    const std::string temp = home.at("Temp");
+    const FileNameFilter scratch{{"~PST*.tmp"}};
+
+    CleanupPlan plan = makeCleanupPlan(temp, testing::measuredIdentity(temp), nullptr, scratch);
+    EXPECT_THAT(plan.errors, IsEmpty());
+    EXPECT_THAT(plannedFiles(plan), ElementsAre(Pair("~PST1.tmp", 5u)));
+
+    home.setMode("Temp", 0300); // can be searched, not listed
+    plan = makeCleanupPlan(temp, testing::measuredIdentity(temp), nullptr, scratch);
+    EXPECT_THAT(plan.errors, ElementsAre(temp + ": Permission denied"));
+    home.setMode("Temp", 0700);
+}
+
 } // namespace
 } // namespace vantora

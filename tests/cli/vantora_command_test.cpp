@@ -113,6 +113,34 @@ TEST_F(VantoraCommand, ScanNamesTheWinePrefixOfEachItemFoundInOne) {
     EXPECT_NE(table.output.find("Peak Files  (Wine prefix " + prefix + ")\n"), std::string::npos) << table.output;
 }
 
+// Photoshop's scratch files are the only part of the TEMP folder that is listed, planned or cleared.
+TEST_F(VantoraCommand, ScanAndClearTakeOnlyPhotoshopsScratchFilesFromAWineTempFolder) {
+    const std::string prefix = testing::makeWinePrefix(home, ".wine");
+    const std::string temp = prefix + "/drive_c/users/alice/AppData/Local/Temp";
+    home.makeFile(".wine/drive_c/users/alice/AppData/Local/Temp/~PST0001.tmp", kMB);
+    home.makeFile(".wine/drive_c/users/alice/AppData/Local/Temp/setup.log", 2 * kMB);
+
+    const auto json = nlohmann::json::parse(vantora(home, "scan --json").output);
+    ASSERT_EQ(json["apps"][1]["shortName"], "Ps");
+    const auto& items = json["apps"][1]["cacheItems"];
+    ASSERT_EQ(items.size(), 2u) << "the home's own cache folder, then the scratch files";
+    EXPECT_TRUE(items[0]["files"].is_null()) << "a whole folder";
+    EXPECT_EQ(items[1]["path"], temp);
+    EXPECT_EQ(items[1]["size"], kMB);
+    EXPECT_EQ(items[1]["files"], nlohmann::json({"Photoshop Temp*", "~PST*.tmp"}));
+    EXPECT_NE(vantora(home, "scan").output.find(temp + " (Photoshop Temp*, ~PST*.tmp)  (Wine prefix "),
+              std::string::npos);
+
+    const auto plan = nlohmann::json::parse(vantora(home, "clear --app ps --dry-run --json").output);
+    EXPECT_EQ(plan["totalBytes"], 3 * kMB);
+    EXPECT_EQ(plan["totalFiles"], 2);
+
+    const Outcome run = vantora(home, "clear --app ps");
+    EXPECT_EQ(run.output, "Removed 3.0 MB \u00b7 2 files\nVerified 0 B remaining\n");
+    EXPECT_FALSE(std::filesystem::exists(temp + "/~PST0001.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(temp + "/setup.log"));
+}
+
 TEST_F(VantoraCommand, ClearOfOneApplicationEmptiesItsFoldersAndNothingElse) {
     const std::vector<std::string> aeFolders = {"Library/Caches/Adobe/After Effects",
                                                 "Library/Caches/com.adobe.AfterEffects.2025"};

@@ -320,6 +320,9 @@ class Expect:
     in_use: int = 0  # files kept because a program held them open
     # What stays inside a cleared folder (paths relative to it); every other one ends up empty.
     left: dict = dataclasses.field(default_factory=dict)
+    # The items that are some files in a folder rather than the folder: folder -> the names of the
+    # files that go. Nothing else in such a folder may change.
+    file_sets: dict = dataclasses.field(default_factory=dict)
     closed: tuple = ()  # folders opened again after the commands, so that the harness can look inside
     # Each scan warning, and each problem line of the clear, begins with one of these paths and
     # each path begins at least one of them.
@@ -573,6 +576,30 @@ def wine_prefix_leading_out(fx):
     return Expect({AE: {}, "Photoshop": {}, SHARED: {fx.at(media): size}})
 
 
+def wine_scratch_files(fx):
+    """Photoshop's scratch files in a Wine prefix's TEMP folder, which holds their names on other
+    things too (a link to a file outside, a fifo, a socket, a folder) and 100,000 other files: only
+    the scratch files go."""
+    surroundings(fx)
+    prefix = b".wine"
+    fx.folder(prefix + b"/drive_c/Program Files/Adobe/Adobe Photoshop 2024")
+    fx.link(prefix + b"/dosdevices/c:", b"../drive_c")
+    fx.file(prefix + b"/user.reg", content=wine_registry(b"C:\\users\\alice\\AppData\\Roaming",
+                                                         b"C:\\users\\alice\\AppData\\Local"))
+    fx.folder(prefix + b"/drive_c/users/alice/AppData/Roaming")
+    temp = prefix + b"/drive_c/users/alice/AppData/Local/Temp"
+    scratch = {b"Photoshop Temp12345": 3_000_000, b"~PST0001.tmp": 5000, b"photoshop temp2": 1}
+    size = sum(fx.file(temp + b"/" + name, length) for name, length in scratch.items())
+    fx.link(temp + b"/~PST0002.tmp", fx.elsewhere + b"/precious")
+    os.mkfifo(fx.at(temp + b"/Photoshop Temp1"))
+    os.mknod(fx.at(temp + b"/~PST0003.tmp"), stat.S_IFSOCK | 0o644)
+    fx.file(temp + b"/Photoshop Temp folder/~PST0004.tmp", 100)
+    with fx.opened(temp) as folder:
+        for n in range(100_000):
+            folder.file(b"other%06d.tmp" % n, n % 10)
+    return Expect({AE: {}, "Photoshop": {fx.at(temp): size}}, file_sets={fx.at(temp): set(scratch)})
+
+
 def two_clears_at_once(fx):
     """Two clears of one home at once: what the other one removed first is no problem for either."""
     surroundings(fx)
@@ -609,6 +636,7 @@ CASES = [
     Case("a file where a cache folder is expected", file_named_like_a_cache),
     Case("two clears of one home at once", two_clears_at_once),
     Case("a Wine prefix leading out of itself", wine_prefix_leading_out),
+    Case("Photoshop scratch files among other things in a Wine TEMP folder", wine_scratch_files),
 ]
 
 
@@ -729,8 +757,13 @@ def check_folders(checker, fx, expect, cleared, before):
             checker.equal(f"left inside {shown(root)}", contents_left(root), expect.left.get(root, set()))
     after = snapshot_outside(fx, cleared)
     changed = sorted(path for path in set(before) | set(after) if before.get(path) != after.get(path))
-    checker.true(f"{len(changed)} entries outside the cleared folders changed: "
-                 + ", ".join(shown(path, 120) for path in changed[:5]), not changed)
+    gone = {os.path.relpath(folder + b"/" + name, fx.base) for folder, names in expect.file_sets.items()
+            for name in names}
+    unexpected = [path for path in changed if path not in gone]
+    checker.true(f"{len(unexpected)} entries outside the cleared folders changed: "
+                 + ", ".join(shown(path, 120) for path in unexpected[:5]), not unexpected)
+    left = sorted(path for path in gone if path in after)
+    checker.true("files of a cleared set left: " + ", ".join(shown(path, 120) for path in left[:5]), not left)
 
 
 class Concurrent:
@@ -758,7 +791,8 @@ def concurrently(argv, env, timeout, wanted):
 def run_case(case, vantora, workspace):
     fx = Fixture(tempfile.mkdtemp(prefix="case-", dir=workspace).encode())
     expect = case.build(fx)
-    cleared = [path for row in cleared_rows(expect) for path in expect.items.get(row, {})]
+    cleared = [path for row in cleared_rows(expect) for path in expect.items.get(row, {})
+               if path not in expect.file_sets]
     removed = expect.removed
     if removed is None:
         removed = sum(size for row in cleared_rows(expect) for size in expect.items.get(row, {}).values())

@@ -51,6 +51,43 @@ TEST(UniqueCacheItems, KeepsOneItemPerFolderOutermostAndShortestFirst) {
     for (const auto& c : cases) EXPECT_EQ(namesOf(uniqueCacheItems(c.items)), c.kept) << c.name;
 }
 
+// Some files directly in a folder hold none of the folders in it: they give way only to a whole
+// folder that takes them in, or to the same files listed already.
+TEST(UniqueCacheItems, FilesInAFolderGiveWayOnlyToAFolderThatHoldsThem) {
+    TempHome home;
+    home.makeDir("Local/Temp/AE Disk Cache");
+    home.makeSymlink("temp link", home.at("Local/Temp"));
+    const auto folder = [&](const char* name, const std::string& relative) {
+        return CacheItem{name, home.at(relative), 1};
+    };
+    const auto scratch = [&](const char* name, const std::string& relative, const char* pattern = "~PST*.tmp") {
+        CacheItem item{name, home.at(relative), 1};
+        item.files = FileNameFilter{{pattern}};
+        return item;
+    };
+
+    const struct {
+        const char* name;
+        std::vector<CacheItem> items;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"a folder inside stays beside the files",
+         {folder("disk cache", "Local/Temp/AE Disk Cache"), scratch("scratch", "Local/Temp")},
+         {"scratch", "disk cache"}},
+        {"the folder itself takes the files in, whatever the order",
+         {scratch("scratch", "Local/Temp"), folder("temp", "Local/Temp")},
+         {"temp"}},
+        {"a folder above takes them in", {scratch("scratch", "Local/Temp"), folder("local", "Local")}, {"local"}},
+        {"the same files through a link",
+         {scratch("direct", "Local/Temp"), scratch("linked", "temp link")},
+         {"direct"}},
+        {"other files in the same folder stay",
+         {scratch("pst", "Local/Temp"), scratch("ps", "Local/Temp", "Photoshop Temp*")},
+         {"pst", "ps"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(namesOf(uniqueCacheItems(c.items)), c.kept) << c.name;
+}
+
 // The kept items are the caller's own records, each whole: written path, size and identity, never
 // the resolved path nor fields of the duplicate that was dropped, whatever order they end in.
 TEST(UniqueCacheItems, KeptItemsAreTheCallersRecordsEachWhole) {

@@ -16,7 +16,7 @@ using testing::wineUserRegistry;
 } // namespace
 
 void PrintTo(const WineProfile& profile, std::ostream* out) {
-    *out << "{" << profile.roaming << ", " << profile.local << "}";
+    *out << "{" << profile.roaming << ", " << profile.local << ", " << profile.temp << "}";
 }
 
 namespace {
@@ -62,7 +62,7 @@ TEST(FindWineProfiles, FallsBackToTheUsersFoldersInBothForms) {
     home.makeDir("p/drive_c/users/Public/AppData/Roaming");
     const std::string alice = prefix + "/drive_c/users/alice/AppData/";
     const std::string old = prefix + "/drive_c/users/old/";
-    const std::vector<WineProfile> both{{alice + "Roaming", alice + "Local"},
+    const std::vector<WineProfile> both{{alice + "Roaming", alice + "Local", alice + "Local/Temp"},
                                         {old + "Application Data", old + "Local Settings/Application Data"}};
     const std::string registries[] = {
         "",                                                                   // no shell folders

@@ -29,9 +29,9 @@ const AdobeApp* appNamed(const PublishedState& state, const std::string& name) {
     return nullptr;
 }
 
-// Two prefixes as users have them: the default one, with Photoshop installed and running and a
-// media cache, and a Bottles bottle with After Effects (its disk cache on drive D:, outside the
-// bottle), InDesign's caches and another media cache.
+// Two prefixes as users have them: the default one, with Photoshop installed and running, a media
+// cache and Photoshop's scratch files in its TEMP folder, and a Bottles bottle with After Effects
+// (its disk cache on drive D:, outside the bottle), InDesign's caches and another media cache.
 class WinePrefixesScan : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,11 +53,23 @@ protected:
         typeCache = h.home.makeFile(caches + "TypeSupport/t.bin", kMB);
         recovery = h.home.makeFile(caches + "InDesign Recovery/unsaved.idlk", kMB);
         ignored = h.home.makeFile(wineRoaming + "/Adobe/Common/Other/keep.bin", kMB);
+
+        // Photoshop's scratch files among what else the TEMP folder holds, one of them in use.
+        const std::string temp = ".wine/drive_c/users/alice/AppData/Local/Temp/";
+        scratch = {h.home.makeFile(temp + "Photoshop Temp4242", 5 * kMB), h.home.makeFile(temp + "~PST0001.tmp", kMB)};
+        heldScratch = h.home.makeFile(temp + "~PST0002.tmp", 2 * kMB);
+        h.processes.addDescriptor(501, 9, heldScratch);
+        notScratch = {h.home.makeFile(temp + "wine-install.log", kMB),
+                      h.home.makeFile(temp + "Photoshop Temp folder/~PST0004.tmp", kMB),
+                      h.home.makeFifo(temp + "Photoshop Temp5"),
+                      h.home.makeSymlink(temp + "~PST0003.tmp", h.home.makeFile("outside.psb", kMB)),
+                      h.home.at("outside.psb")};
         h.scanToCompletion();
     }
 
     ManagerHarness h;
-    std::string wine, bottle, wineMedia, bottlePeaks, diskCache, typeCache, recovery, ignored;
+    std::string wine, bottle, wineMedia, bottlePeaks, diskCache, typeCache, recovery, ignored, heldScratch;
+    std::vector<std::string> scratch, notScratch;
 };
 
 TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
@@ -65,6 +77,11 @@ TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
     const AdobeApp* photoshop = appNamed(state, "Photoshop");
     ASSERT_NE(photoshop, nullptr) << "installed and running in the prefix";
     EXPECT_TRUE(photoshop->isRunning);
+    EXPECT_EQ(listed(photoshop->cacheItems),
+              (Listed{{wine + "/drive_c/users/alice/AppData/Local/Temp", wine, 8 * kMB}}))
+        << "its scratch files only, none but regular files";
+    ASSERT_EQ(photoshop->cacheItems.size(), 1u);
+    EXPECT_EQ(photoshop->cacheItems[0].files.patterns, (std::vector<std::string>{"Photoshop Temp*", "~PST*.tmp"}));
 
     const AdobeApp* afterEffects = appNamed(state, "After Effects");
     ASSERT_NE(afterEffects, nullptr);
@@ -86,6 +103,11 @@ TEST_F(WinePrefixesScan, AClearEmptiesTheCachesInEveryPrefixAndNothingElse) {
     for (const std::string& cleared : {wineMedia, bottlePeaks, diskCache, typeCache})
         EXPECT_FALSE(std::filesystem::exists(cleared)) << cleared;
     for (const std::string& kept : {recovery, ignored}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+    for (const std::string& cleared : scratch) EXPECT_FALSE(std::filesystem::exists(cleared)) << cleared;
+    for (const std::string& kept : notScratch)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(kept))) << kept;
+    EXPECT_TRUE(std::filesystem::exists(heldScratch)) << "held open by Photoshop";
+    EXPECT_EQ(h.state().filesInUse, std::vector<std::string>{heldScratch});
     for (const std::string& folder : {wineMedia, bottlePeaks})
         EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder).parent_path())) << folder;
 }
