@@ -45,9 +45,13 @@ std::string mappedFolderInsidePrefix(ScanContext& context, const std::string& pr
     return path ? folderInsidePrefix(context, prefix, *path) : std::string();
 }
 
-// The profile with its TEMP folder, the one Wine makes below the local profile folder.
-WineProfile withTempFolder(ScanContext& context, const std::string& prefix, WineProfile profile) {
-    if (!profile.local.empty()) profile.temp = folderInsidePrefix(context, prefix, profile.local + "/Temp");
+// The profile with its TEMP folder: the one user.reg names where it lies inside the prefix, else
+// the one Wine makes below the local profile folder.
+WineProfile withTempFolder(ScanContext& context, const std::string& prefix, WineProfile profile,
+                           const std::optional<std::string>& namedTemp = std::nullopt) {
+    profile.temp = mappedFolderInsidePrefix(context, prefix, namedTemp);
+    if (profile.temp.empty() && !profile.local.empty())
+        profile.temp = folderInsidePrefix(context, prefix, profile.local + "/Temp");
     return profile;
 }
 
@@ -101,7 +105,7 @@ std::vector<WineProfile> findWineProfiles(ScanContext& context, const std::strin
         WineProfile profile{mappedFolderInsidePrefix(context, prefix, named.appData),
                             mappedFolderInsidePrefix(context, prefix, named.localAppData)};
         if (!profile.roaming.empty() && !profile.local.empty())
-            return {withTempFolder(context, prefix, std::move(profile))};
+            return {withTempFolder(context, prefix, std::move(profile), named.temp)};
     }
     // No registry, or one that names no usable folders: the folders Wine makes by these names.
     return profilesOfUserFolders(context, prefix);

@@ -31,8 +31,8 @@ bool leadsInsidePrefix(ScanContext& context, const std::string& prefix, const st
 // The profiles of the prefix at `prefix`: the folders its user.reg names where they lie inside
 // the prefix, else every drive_c/users/<name>/ but Public, in both the AppData/Roaming and
 // AppData/Local and the older Application Data and Local Settings/Application Data forms, where
-// they are; the TEMP folder is <Local>/Temp. A folder leading outside the prefix is never a
-// profile folder.
+// they are. The TEMP folder is the one user.reg names, else <Local>/Temp. A folder leading outside
+// the prefix is never a profile folder.
 std::vector<WineProfile> findWineProfiles(ScanContext& context, const std::string& prefix);
 
 } // namespace vantora

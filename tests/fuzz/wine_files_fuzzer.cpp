@@ -14,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     // Values of another key, after the text, are not the profile's.
-    FUZZ_CHECK(
-        vantora::parseWineUserRegistry(input + "\n[Other]\n\"AppData\"=\"C:\\\\x\"\n\"Local AppData\"=\"x\"\n") ==
-        vantora::parseWineUserRegistry(input));
+    const auto folders = vantora::parseWineUserRegistry(input);
+    FUZZ_CHECK(vantora::parseWineUserRegistry(
+                   input + "\n[Other]\n\"AppData\"=\"C:\\\\x\"\n\"Local AppData\"=\"x\"\n\"TEMP\"=\"C:\\\\t\"\n") ==
+               folders);
+    // However its variables nest or repeat, TEMP stays within what Windows keeps.
+    if (folders.temp) FUZZ_CHECK(!folders.temp->empty() && folders.temp->size() <= 32767);
 
     const auto prefix = vantora::desktopEntryWinePrefix(input);
     FUZZ_CHECK(!prefix || !prefix->empty());

@@ -81,6 +81,40 @@ TEST(FindWineProfiles, FallsBackToTheUsersFoldersInBothForms) {
     }
 }
 
+// The TEMP folder that user.reg names, where it is a folder inside the prefix; else the one
+// below the local profile folder.
+TEST(FindWineProfiles, TakesTheTempFolderTheRegistryNamesInsideThePrefix) {
+    TempHome home;
+    const std::string prefix = makeWinePrefix(home, "p");
+    home.makeDir("p/drive_c/users/alice/Temp");
+    home.makeDir("p/drive_c/users/alice/AppData/Local/Scratch");
+    home.makeDir("outside");
+    home.makeSymlink("p/dosdevices/z:", "/");
+    home.makeSymlink("p/drive_c/users/alice/linked", home.at("outside"));
+    home.writeFile("p/drive_c/users/alice/file", "");
+    const std::string alice = prefix + "/drive_c/users/alice/";
+    const std::string usual = alice + "AppData/Local/Temp";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(%USERPROFILE%\AppData\Local\Temp)", usual},
+        {R"(C:\users\alice\Temp)", alice + "Temp"},
+        {R"(%LOCALAPPDATA%\Scratch)", alice + "AppData/Local/Scratch"},
+        {R"(%WINDIR%\Temp)", usual},
+        {R"(Z:\tmp)", usual},
+        {"Z:" + home.at("outside"), usual},
+        {R"(C:\users\alice\linked)", usual},
+        {R"(C:\users\alice\file)", usual},
+        {R"(C:\users\alice\missing)", usual},
+        {R"(\\server\temp)", usual},
+    };
+    for (const auto& [temp, expected] : cases) {
+        home.writeFile("p/user.reg",
+                       wineUserRegistry(R"(C:\users\alice\AppData\Roaming)", R"(C:\users\alice\AppData\Local)", temp));
+        const auto profiles = profilesOf(prefix);
+        ASSERT_EQ(profiles.size(), 1u) << temp;
+        EXPECT_EQ(profiles[0].temp, expected) << temp;
+    }
+}
+
 TEST(FindWineProfiles, NeverTakesAFolderThatLeadsOutOfThePrefix) {
     TempHome home;
     const std::string prefix = makeWinePrefix(home, "p");

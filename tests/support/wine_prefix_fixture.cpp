@@ -15,13 +15,15 @@ std::string escaped(const std::string& text) {
 
 } // namespace
 
-std::string wineUserRegistry(const std::string& appData, const std::string& localAppData) {
+std::string wineUserRegistry(const std::string& appData, const std::string& localAppData, const std::string& temp) {
     return "WINE REGISTRY Version 2\n"
            ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
            "#arch=win64\n\n"
            "[Environment] 1700000000\n"
            "#time=1da0f0e0e0e0e0e\n"
-           "\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n\n"
+           "\"TEMP\"=str(2):\"" +
+           escaped(temp) +
+           "\"\n\n"
            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000\n"
            "#time=1da0f0e0e0e0e0e\n"
            "\"AppData\"=\"" +

@@ -11,7 +11,8 @@ namespace vantora::testing {
 std::string makeWinePrefix(const TempHome& home, const std::string& relative, const std::string& user = "alice");
 
 // A user.reg as Wine writes it, naming these Windows paths as the roaming and local profile
-// folders (written with Wine's escapes).
-std::string wineUserRegistry(const std::string& appData, const std::string& localAppData);
+// folders and this TEMP (written with Wine's escapes).
+std::string wineUserRegistry(const std::string& appData, const std::string& localAppData,
+                             const std::string& temp = R"(%USERPROFILE%\AppData\Local\Temp)");
 
 } // namespace vantora::testing
