@@ -82,7 +82,8 @@ std::vector<CacheItem> scanWineSharedCaches(ScanContext& context, const WinePref
 }
 
 std::vector<std::string> wineApplicationDirectories(const WinePrefix& prefix) {
-    return {prefix.path + "/drive_c/Program Files/Adobe"};
+    // 32-bit applications install below Program Files (x86) in a 64-bit prefix.
+    return {prefix.path + "/drive_c/Program Files/Adobe", prefix.path + "/drive_c/Program Files (x86)/Adobe"};
 }
 
 } // namespace vantora

@@ -19,7 +19,8 @@ std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app
 // Cache and Peak Files.
 std::vector<CacheItem> scanWineSharedCaches(ScanContext& context, const WinePrefix& prefix);
 
-// The folders that hold the prefix's installed Adobe applications ("Adobe Photoshop 2025").
+// The folders that hold the prefix's installed Adobe applications ("Adobe Photoshop 2025"), in
+// Program Files and Program Files (x86).
 std::vector<std::string> wineApplicationDirectories(const WinePrefix& prefix);
 
 } // namespace vantora

@@ -31,7 +31,8 @@ const AdobeApp* appNamed(const PublishedState& state, const std::string& name) {
 
 // Two prefixes as users have them: the default one, with Photoshop installed and running, a media
 // cache and Photoshop's scratch files in its TEMP folder, and a Bottles bottle with After Effects
-// (its disk cache on drive D:, outside the bottle), InDesign's caches and another media cache.
+// (its disk cache on drive D:, outside the bottle), InDesign's caches, another media cache and
+// Audition in Program Files (x86).
 class WinePrefixesScan : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,6 +42,7 @@ protected:
         const std::string bottleUser = ".local/share/bottles/bottles/Adobe/drive_c/users/steamuser/";
 
         h.home.makeDir(".wine/drive_c/Program Files/Adobe/Adobe Photoshop 2024");
+        h.home.makeDir(".local/share/bottles/bottles/Adobe/drive_c/Program Files (x86)/Adobe/Adobe Audition CS6");
         h.processes.add(501, {"C:\\Program Files\\Adobe\\Adobe Photoshop 2024\\Photoshop.exe"}, 1000);
         wineMedia =
             h.home.makeFile(".wine/drive_c/users/alice/AppData/Roaming/Adobe/Common/Media Cache Files/a.cfa", 3 * kMB);
@@ -82,6 +84,9 @@ TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
         << "its scratch files only, none but regular files";
     ASSERT_EQ(photoshop->cacheItems.size(), 1u);
     EXPECT_EQ(photoshop->cacheItems[0].files.patterns, (std::vector<std::string>{"Photoshop Temp*", "~PST*.tmp"}));
+
+    EXPECT_NE(appNamed(state, "Audition"), nullptr) << "installed in Program Files (x86)";
+    EXPECT_EQ(appNamed(state, "Premiere Pro"), nullptr) << "installed nowhere";
 
     const AdobeApp* afterEffects = appNamed(state, "After Effects");
     ASSERT_NE(afterEffects, nullptr);
