@@ -188,7 +188,11 @@ std::optional<double> parseCNumber(const std::string& text) {
 } // namespace
 
 std::optional<double> readAEDiskCacheLimit(ScanContext& context) {
-    const auto version = latestVersionDir(childPath(homePreferences(context), kReleaseProduct));
+    return readAEDiskCacheLimit(context, homePreferences(context));
+}
+
+std::optional<double> readAEDiskCacheLimit(ScanContext& context, const std::string& adobePreferences) {
+    const auto version = latestVersionDir(childPath(adobePreferences, kReleaseProduct));
     if (!version) return std::nullopt;
     const auto file = findAEPrefsFile(context, *version);
     if (!file) return std::nullopt;

@@ -21,6 +21,8 @@ struct AEDiskCacheSettings {
 
 // The disk-cache size limit of the newest release version, in gigabytes.
 std::optional<double> readAEDiskCacheLimit(ScanContext& context);
+// The same below another folder of Adobe's preferences (the one holding the "After Effects" folders).
+std::optional<double> readAEDiskCacheLimit(ScanContext& context, const std::string& adobePreferences);
 
 // Every disk-cache folder that the release and beta preferences of the home name; distinct, sorted.
 std::vector<std::string> readAEDiskCacheFolders(ScanContext& context);

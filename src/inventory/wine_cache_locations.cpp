@@ -70,6 +70,14 @@ std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app
     return namingPrefix(std::move(items), prefix);
 }
 
+std::optional<double> readWineAEDiskCacheLimit(ScanContext& context, const WinePrefix& prefix) {
+    for (const WineProfile& profile : prefix.profiles) {
+        if (profile.roaming.empty()) continue;
+        if (const auto limit = readAEDiskCacheLimit(context, profile.roaming + "/Adobe")) return limit;
+    }
+    return std::nullopt;
+}
+
 std::vector<CacheItem> scanWineSharedCaches(ScanContext& context, const WinePrefix& prefix) {
     std::vector<CacheItem> items;
     for (const WineProfile& profile : prefix.profiles) {

@@ -3,6 +3,7 @@
 #include "inventory/scan_context.h"
 #include "inventory/wine_prefixes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace vantora {
 // (which hold its recovery data too), and Photoshop's scratch files in the profile's TEMP folder
 // (those files only). Nothing else is taken from a folder that leads outside the prefix.
 std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app, const WinePrefix& prefix);
+
+// The disk-cache size limit that After Effects' preferences in the prefix's first profile with
+// one set, in gigabytes.
+std::optional<double> readWineAEDiskCacheLimit(ScanContext& context, const WinePrefix& prefix);
 
 // The shared caches in the prefix's profiles: <Roaming>/Adobe/Common/Media Cache Files, Media
 // Cache and Peak Files.

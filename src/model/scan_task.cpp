@@ -43,6 +43,15 @@ void sortLargestFirst(std::vector<CacheItem>& items) {
     std::ranges::stable_sort(items, std::ranges::greater{}, &CacheItem::size);
 }
 
+// The limit that the home's own preferences set, else the first prefix's that sets one: the row
+// shows one figure.
+std::optional<double> diskCacheLimit(ScanContext& context, const std::vector<WinePrefix>& prefixes) {
+    if (auto limit = readAEDiskCacheLimit(context)) return limit;
+    for (const WinePrefix& prefix : prefixes)
+        if (auto limit = readWineAEDiskCacheLimit(context, prefix)) return limit;
+    return std::nullopt;
+}
+
 } // namespace
 
 void countRunning(AdobeApp& app, const AppDef& def, const std::vector<ProcInfo>& processes) {
@@ -84,7 +93,7 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizi
         const bool isInstalled = std::any_of(installed.begin(), installed.end(),
                                              [&](const AppDef& row) { return row.shortName == def.shortName; });
         if (!isInstalled && !app.isRunning && app.cacheItems.empty()) continue;
-        if (def.hasDiskCachePreferences) app.diskCacheLimitGB = readAEDiskCacheLimit(context);
+        if (def.hasDiskCachePreferences) app.diskCacheLimitGB = diskCacheLimit(context, *prefixes);
         result.apps.push_back(std::move(app));
     }
     if (!cancellation->isCancelled()) {

@@ -48,7 +48,7 @@ protected:
             h.home.makeFile(".wine/drive_c/users/alice/AppData/Roaming/Adobe/Common/Media Cache Files/a.cfa", 3 * kMB);
         bottlePeaks = h.home.makeFile(bottleUser + "AppData/Roaming/Adobe/Common/Peak Files/b.pek", 2 * kMB);
         h.home.writeFile(bottleUser + "AppData/Roaming/Adobe/After Effects/24.0/Adobe After Effects 24.0 Prefs.txt",
-                         "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"D:\\\\AE\\\\\"\n");
+                         "[\"Disk Cache Controls\"]\n\t\"Folder\" = \"D:\\\\AE\\\\\"\n\t\"Max Size\" = \"42\"\n");
         h.home.makeSymlink(".local/share/bottles/bottles/Adobe/dosdevices/d:", h.home.at("AE drive"));
         diskCache = h.home.makeFile("AE drive/AE/Disk Cache - machine/24.0/c.bin", 4 * kMB);
         const std::string caches = bottleUser + "AppData/Local/Adobe/InDesign/Version 19.0/en_US/Caches/";
@@ -92,6 +92,7 @@ TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
     ASSERT_NE(afterEffects, nullptr);
     EXPECT_EQ(listed(afterEffects->cacheItems),
               (Listed{{bottle + "/dosdevices/d:/AE/Disk Cache - machine", bottle, 4 * kMB}}));
+    EXPECT_EQ(afterEffects->diskCacheLimitGB, 42.0) << "from the preferences in the bottle";
     const AdobeApp* inDesign = appNamed(state, "InDesign");
     ASSERT_NE(inDesign, nullptr);
     EXPECT_EQ(listed(inDesign->cacheItems), (Listed{{std::filesystem::path(typeCache).parent_path(), bottle, kMB}}))
@@ -99,6 +100,15 @@ TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
     EXPECT_EQ(listed(state.sharedCaches),
               (Listed{{std::filesystem::path(wineMedia).parent_path(), wine, 3 * kMB},
                       {std::filesystem::path(bottlePeaks).parent_path(), bottle, 2 * kMB}}));
+}
+
+TEST_F(WinePrefixesScan, TheHomesOwnDiskCacheLimitComesBeforeAPrefixs) {
+    h.home.writeFile("Library/Preferences/Adobe/After Effects/25.0/Adobe After Effects 25.0 Prefs.txt",
+                     "[\"Disk Cache Controls\"]\n\t\"Max Size\" = \"10\"\n");
+    h.scanToCompletion();
+    const AdobeApp* afterEffects = appNamed(h.state(), "After Effects");
+    ASSERT_NE(afterEffects, nullptr);
+    EXPECT_EQ(afterEffects->diskCacheLimitGB, 10.0);
 }
 
 TEST_F(WinePrefixesScan, AClearEmptiesTheCachesInEveryPrefixAndNothingElse) {
