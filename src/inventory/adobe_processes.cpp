@@ -80,7 +80,7 @@ std::optional<ProcInfo> parseProcessRecord(std::string_view cmdline, std::string
 std::vector<ProcInfo> getAdobeProcesses(const std::string& procRoot) {
     const auto entries = listDirectory(procRoot);
     if (!entries) {
-        logLine("[Vantora] Failed to get processes: " + entries.error().description());
+        logLine("Failed to get processes: " + entries.error().description());
         return {};
     }
     const auto pageSizeBytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));

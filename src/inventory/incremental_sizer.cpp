@@ -551,7 +551,7 @@ void IncrementalSizer::forget(std::unique_ptr<Folder> subtree) {
 }
 
 void IncrementalSizer::logOnce(const char* reason) {
-    if (logged_.insert(reason).second) logLine(std::string("[Vantora] ") + reason);
+    if (logged_.insert(reason).second) logLine(reason);
 }
 
 } // namespace vantora

@@ -7,7 +7,7 @@
 namespace vantora {
 
 void logLine(std::string_view line) {
-    const std::string text(line);
+    const std::string text = "[Vantora] " + std::string(line);
     std::fprintf(stderr, "%s\n", text.c_str());
     ::syslog(LOG_USER | LOG_NOTICE, "%s", text.c_str());
 }

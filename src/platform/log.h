@@ -4,7 +4,8 @@
 
 namespace vantora {
 
-// Writes one "[Vantora] ..." line to standard error and the system log.
+// Writes `line` to standard error and the system log as one line, after "[Vantora] ", which
+// tells it from the lines of the libraries in the same process.
 void logLine(std::string_view line);
 
 } // namespace vantora

@@ -33,12 +33,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     setupPanel();
     setupStatusItem();
     setupEventMonitor();
-    logLine("[Vantora] App launched");
+    logLine("App launched");
 }
 
 void AppDelegate::applicationWillTerminate() {
     eventMonitor_.reset();
-    logLine("[Vantora] App terminating");
+    logLine("App terminating");
 }
 
 AppDelegate::Tray AppDelegate::availableTray() const {

@@ -712,18 +712,26 @@ def check_scan(checker, scan, expect):
 
 
 def check_clear(checker, clear, expect, removed):
+    """Checks one clear's outcome; tells whether it ran (False: it found nothing to clear)."""
     checker.equal("clear exit status", clear.status, expect.status)
     check_no_sanitizer_report(checker, "clear", clear)
     checker.true(f"the clear took {clear.seconds:.1f} s, more than {expect.seconds} s", clear.seconds <= expect.seconds)
     checker.true(f"the clear's resident size reached {clear.resident // MIB} MB", clear.resident <= RESIDENT_LIMIT)
     result = parse_json(checker, "clear", clear)
     if result is None:
-        return
+        return True
     progress = result["progress"]
     check_bytes(checker, "removed", progress["removedBytes"], removed)
+    # Of two clears at once, one may look for the caches only after the other emptied them: it
+    # finds nothing to clear, so it neither removes nor verifies anything.
+    found_nothing = expect.twin_clear and progress["phase"] == "idle" and progress["remainingBytes"] is None
+    if found_nothing:
+        checker.equal("removed bytes of a clear that found nothing", progress["removedBytes"], 0)
+        return False
     check_bytes(checker, "remaining", progress["remainingBytes"], expect.remaining)
     checker.equal("files in use", progress["inUseFiles"], expect.in_use)
     check_named(checker, "clear problems", result["purgeErrors"], expect.problems)
+    return True
 
 
 def check_bytes(checker, what, actual, expected):
@@ -814,9 +822,10 @@ def run_case(case, vantora, workspace):
         clear_command = command + ["clear"] + list(expect.clear) + ["--json"]
         with expect.while_clearing(), concurrently(clear_command, env, expect.seconds, expect.twin_clear) as twin:
             clear = run(clear_command, env, timeout=expect.seconds)
-        check_clear(checker, clear, expect, removed)
+        ran = check_clear(checker, clear, expect, removed)
         if twin:
-            check_clear(checker, twin.result, expect, removed)
+            twin_ran = check_clear(checker, twin.result, expect, removed)
+            checker.true("neither of two clears at once found anything to clear", ran or twin_ran)
     check_folders(checker, fx, expect, cleared, before)
     return checker.failures
 
