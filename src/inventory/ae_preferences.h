@@ -48,6 +48,5 @@ inline constexpr std::size_t kMaxAEPrefsFileBytes = 1024 * 1024;
 // The disk-cache values of one preference file. A folder that holds a NUL is absent, with a
 // warning naming the file.
 AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::string& file);
-std::optional<std::string> extractQuotedValue(const std::string& line);
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #include "wine_front_end_files.h"
 
+#include "platform/config_text.h"
 #include "platform/utf8_text.h"
 
 #include <vector>
@@ -13,19 +14,6 @@ constexpr std::string_view kLutrisPrefixKey = "prefix:";
 constexpr std::string_view kDesktopEntryGroup = "[Desktop Entry]";
 constexpr std::string_view kExecKey = "Exec=";
 constexpr std::string_view kWinePrefixAssignment = "WINEPREFIX=";
-
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        result.push_back(line);
-        start = end + 1;
-    }
-    return result;
-}
 
 // A YAML scalar as these files write it: double-quoted (with backslash escapes), single-quoted
 // ('' for a quote) or plain up to a comment. Absent when empty.
@@ -109,7 +97,7 @@ bool isEnvCommand(std::string_view argument) {
 } // namespace
 
 std::optional<std::string> bottlesCustomPath(std::string_view dataYml) {
-    for (const std::string_view line : lines(dataYml)) {
+    for (const std::string_view line : lineFeedLines(dataYml)) {
         if (line.starts_with(kBottlesPathKey)) return yamlScalar(line.substr(kBottlesPathKey.size()));
     }
     return std::nullopt;
@@ -117,7 +105,7 @@ std::optional<std::string> bottlesCustomPath(std::string_view dataYml) {
 
 std::optional<std::string> lutrisGamePrefix(std::string_view gameYml) {
     bool inGame = false;
-    for (const std::string_view line : lines(gameYml)) {
+    for (const std::string_view line : lineFeedLines(gameYml)) {
         if (line.empty() || line.starts_with('#')) continue;
         if (line.front() != ' ' && line.front() != '\t') {
             inGame = trimmedBlanks(line) == kLutrisGameSection;
@@ -131,7 +119,7 @@ std::optional<std::string> lutrisGamePrefix(std::string_view gameYml) {
 
 std::optional<std::string> desktopEntryWinePrefix(std::string_view desktopEntry) {
     bool inEntryGroup = false;
-    for (const std::string_view line : lines(desktopEntry)) {
+    for (const std::string_view line : lineFeedLines(desktopEntry)) {
         if (line.starts_with('[')) {
             inEntryGroup = line == kDesktopEntryGroup;
             continue;

@@ -1,5 +1,6 @@
 #include "wine_registry.h"
 
+#include "platform/config_text.h"
 #include "platform/lower_cased.h"
 #include "platform/utf8_text.h"
 
@@ -173,13 +174,7 @@ WineRegistryFolders parseWineUserRegistry(std::string_view text) {
     std::map<std::string, std::string> environment; // names lower-cased
     bool inShellFolders = false;
     bool inEnvironment = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-
+    for (const std::string_view line : lineFeedLines(text)) {
         if (const auto key = sectionKey(line)) {
             inShellFolders = *key == kShellFoldersKey;
             inEnvironment = *key == kEnvironmentKey;

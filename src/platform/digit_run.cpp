@@ -18,4 +18,22 @@ std::strong_ordering compareDigitRuns(std::string_view a, std::string_view b) {
     return a.compare(b) <=> 0;
 }
 
+std::strong_ordering compareNumerically(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            const std::string_view runA = takeDigitRun(a, i);
+            const std::string_view runB = takeDigitRun(b, j);
+            if (const auto byValue = compareDigitRuns(runA, runB); byValue != 0) return byValue;
+            continue;
+        }
+        const auto byByte = static_cast<unsigned char>(a[i]) <=> static_cast<unsigned char>(b[j]);
+        if (byByte != 0) return byByte;
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) <=> (b.size() - j);
+}
+
 } // namespace vantora

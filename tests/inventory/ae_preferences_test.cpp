@@ -99,19 +99,6 @@ TEST(AEPreferences, ReadsMaxSizeOnlyAsACompleteCLocaleNumber) {
     EXPECT_EQ(parseText("[Disk Cache Controls]\n\"Max Size\" 20\n").maxSize, std::nullopt);
 }
 
-TEST(AEPreferences, ExtractsTheLastPieceWithoutQuotes) {
-    struct Case {
-        const char* line;
-        std::optional<std::string> expected;
-    } cases[] = {
-        {R"("Max Size" = "20")", "20"}, {R"("a" = "b" = "c")", "c"},
-        {R"("k" = ""x"")", "x"},        {R"("k" = "")", ""},
-        {R"("k" = = "v")", "= \"v"},    {R"("k"="v")", std::nullopt},
-        {"no separator", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(extractQuotedValue(c.line), c.expected) << c.line;
-}
-
 TEST(AEPreferences, UnreadableFilesAreOneWarningAndMissingOnesNone) {
     TempHome home;
     ScanContext context(home.path());
