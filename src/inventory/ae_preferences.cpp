@@ -4,6 +4,7 @@
 #include "platform/digit_run.h"
 #include "platform/directory_walk.h"
 #include "platform/file_contents.h"
+#include "platform/folder_identity.h"
 #include "platform/lower_cased.h"
 #include "platform/path_text.h"
 #include "platform/utf8_text.h"
@@ -14,6 +15,7 @@
 #include <compare>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 
 namespace vantora {
 namespace {
@@ -54,6 +56,22 @@ std::optional<std::string> absoluteFolder(const std::string& text) {
 bool startsWithNumeric(std::string_view name) {
     const auto first = firstCodePoint(name);
     return first && isNumericCodePoint(*first);
+}
+
+// A folder the disk-cache search lists: its path as the results name it, and its depth.
+struct SearchedFolder {
+    std::string path;
+    int depth;
+};
+
+enum class FolderRole { diskCache, searched, passedOver };
+
+// What the search makes of a folder named `name` in a folder it lists at `depth`: a disk-cache
+// folder is found (and not searched), a numerically named one searched while not too deep.
+FolderRole roleOf(std::string_view name, int depth) {
+    if (lowerCased(name).starts_with(kDiskCacheFolderPrefix)) return FolderRole::diskCache;
+    if (startsWithNumeric(name) && depth < kDeepestSearchDepth) return FolderRole::searched;
+    return FolderRole::passedOver;
 }
 
 bool isMainPrefsFile(std::string_view name) {
@@ -107,19 +125,43 @@ std::vector<std::string> readAEDiskCacheFolders(ScanContext& context, const std:
 void findDiskCacheDirectories(ScanContext& context, const std::string& folder, int depth,
                               std::set<std::string>& folders) {
     if (depth > kDeepestSearchDepth) return;
-    const auto entries = listDirectory(folder);
-    if (!entries) {
-        context.addWarningUnlessMissing(folder, entries.error());
+    // The folder a preference file names may itself be a link (a Wine drive, say), followed as
+    // the system follows it; no link below it is.
+    PosixResult<OwnedDescriptor> root = openFolderThroughLinks(folder);
+    if (!root) {
+        context.addWarningUnlessMissing(folder, root.error());
         return;
     }
-    for (const DirectoryEntry& entry : *entries) {
+    // The folders listed, by the walk's numbers: results are named below the path as given.
+    std::unordered_map<std::size_t, SearchedFolder> searched{{0, {folder, depth}}};
+    const auto take = [&](std::size_t parent, std::string_view name) {
+        const SearchedFolder& listedIn = searched.at(parent);
+        const FolderRole role = roleOf(name, listedIn.depth);
+        if (role == FolderRole::diskCache) folders.insert(childPath(listedIn.path, name));
+        return role;
+    };
+    const auto visit = [&](const WalkEntry& entry) {
         // Links are never followed, and entries whose kind cannot be read count as neither.
-        if (entry.kind != EntryKind::directory) continue;
-        if (lowerCased(entry.name).starts_with(kDiskCacheFolderPrefix))
-            folders.insert(childPath(folder, entry.name));
-        else if (startsWithNumeric(entry.name))
-            findDiskCacheDirectories(context, childPath(folder, entry.name), depth + 1, folders);
-    }
+        if (entry.kind != EntryKind::directory) return WalkDecision::proceed;
+        if (take(entry.folder, entry.name) != FolderRole::searched) return WalkDecision::skipContents;
+        const SearchedFolder& listedIn = searched.at(entry.folder);
+        searched.emplace(entry.number, SearchedFolder{childPath(listedIn.path, entry.name), listedIn.depth + 1});
+        return WalkDecision::proceed;
+    };
+    const auto report = [&](const WalkProblem& problem) {
+        if (problem.where == WalkFailure::readEntry) return;
+        const std::string& listed = searched.at(problem.folder).path;
+        if (problem.where != WalkFailure::otherMount) {
+            context.addWarningUnlessMissing(listed, problem.error);
+            return;
+        }
+        // A folder on another mount is never entered. A disk-cache folder is not searched
+        // anyway, so it counts all the same; a folder that would be searched costs a warning.
+        const std::string_view name = std::string_view(problem.path).substr(problem.path.rfind('/') + 1);
+        if (take(problem.folder, name) == FolderRole::searched)
+            context.addWarningUnlessMissing(childPath(listed, name), problem.error);
+    };
+    walkDirectoryTree(root->get(), folder, {visit, report});
 }
 
 std::optional<std::string> latestVersionDir(const std::string& folder) {

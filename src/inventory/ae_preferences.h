@@ -36,6 +36,9 @@ using FolderOfText = std::function<std::optional<std::string>(const std::string&
 std::vector<std::string> readAEDiskCacheFolders(ScanContext& context, const std::string& adobePreferences,
                                                 const FolderOfText& folderOfText);
 
+// Adds to `folders` every "Disk Cache - …" folder in `folder` (a link there followed), and in its
+// numerically named folders down to two levels below it (`depth` being the depth of `folder`), by
+// the one tree walk: no link below it followed, no other mount entered.
 void findDiskCacheDirectories(ScanContext& context, const std::string& folder, int depth,
                               std::set<std::string>& folders);
 std::optional<std::string> latestVersionDir(const std::string& folder);

@@ -1,6 +1,6 @@
 #include "directory_listing.h"
 
-#include "owned_descriptor.h"
+#include "folder_identity.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -46,12 +46,11 @@ bool isDotOrDotDot(const char* name) {
 }
 
 PosixResult<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
-    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
-    OwnedDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return std::unexpected(PosixError::fromErrno());
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder.get()));
+    PosixResult<OwnedDescriptor> folder = openFolderThroughLinks(path);
+    if (!folder) return std::unexpected(folder.error());
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder->get()));
     if (!dir) return std::unexpected(PosixError::fromErrno());
-    folder.release(); // closed with the stream from now on
+    folder->release(); // closed with the stream from now on
     std::vector<DirectoryEntry> entries;
     for (;;) {
         errno = 0;

@@ -55,6 +55,11 @@ PosixResult<OwnedDescriptor> openFolder(const std::string& path) {
     return opened(::open(path.c_str(), kFolderFlags));
 }
 
+PosixResult<OwnedDescriptor> openFolderThroughLinks(const std::string& path) {
+    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
+    return opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name) {
     if (name.contains('\0') || name.contains('/')) return std::unexpected(PosixError::fromCode(EINVAL));
     return opened(::openat(parent, name.c_str(), kFolderFlags));

@@ -42,6 +42,10 @@ PosixResult<FolderIdentity> folderIdentityAt(const std::string& path);
 // (ELOOP), one before it followed. A path holding a NUL is refused with EINVAL.
 PosixResult<OwnedDescriptor> openFolder(const std::string& path);
 
+// Opens the folder at `path` for reading its entries, following a link anywhere in it, as a
+// listing by the path does. A path holding a NUL is refused with EINVAL.
+PosixResult<OwnedDescriptor> openFolderThroughLinks(const std::string& path);
+
 // Opens the folder `name` (one name, no '/') inside the open folder `parent`, never through a
 // link.
 PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name);

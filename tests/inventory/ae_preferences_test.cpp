@@ -250,6 +250,34 @@ TEST(AEPreferences, UnreadableSearchFolderIsOneWarning) {
     EXPECT_EQ(context.warnings(), std::vector<std::string>{home.at("F/25.0") + ": Permission denied"});
 }
 
+// Nothing below a folder that can be listed but not searched can be measured or cleared.
+TEST(AEPreferences, AFolderListableButNotSearchableIsOneWarningAndNothingBelowIt) {
+    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
+    TempHome home;
+    home.makeDir("F/25.0/Disk Cache - Unreachable");
+    home.makeDir("F/25.0/1/Disk Cache - Deeper");
+    home.makeDir("F/Disk Cache - Visible");
+    home.setMode("F/25.0", 0400);
+    ScanContext context(home.path());
+    std::set<std::string> folders;
+    findDiskCacheDirectories(context, home.at("F"), 0, folders);
+    EXPECT_EQ(folders, std::set<std::string>{home.at("F/Disk Cache - Visible")});
+    EXPECT_EQ(context.warnings(), std::vector<std::string>{home.at("F/25.0") + ": Permission denied"});
+}
+
+// A preference file may name a link, a Wine drive among them: the folder it leads to is searched,
+// its results named below the link.
+TEST(AEPreferences, AConfiguredFolderThatIsALinkIsSearched) {
+    TempHome home;
+    home.makeDir("elsewhere/25.0/Disk Cache - Versioned");
+    home.makeSymlink("F", home.at("elsewhere"));
+    ScanContext context(home.path());
+    std::set<std::string> folders;
+    findDiskCacheDirectories(context, home.at("F"), 0, folders);
+    EXPECT_EQ(folders, std::set<std::string>{home.at("F/25.0/Disk Cache - Versioned")});
+    EXPECT_TRUE(context.warnings().empty());
+}
+
 TEST(AEPreferences, CollectsTheFoldersOfReleaseAndBetaSortedAndDistinct) {
     TempHome home;
     const std::string external = home.makeDir("Volumes/Fast");
