@@ -1,5 +1,7 @@
 #include "cli/headless_session.h"
 
+#include "platform/termination_signal_set.h"
+
 #include <cerrno>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -10,7 +12,7 @@ HeadlessSession::HeadlessSession(TerminationSignals terminationSignals)
     : terminationNotice_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (terminationNotice_.get() < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
     if (terminationSignals == TerminationSignals::endRun)
-        terminationWaiter_.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, [this] {
+        terminationWaiter_.emplace(kTerminationSignals, [this] {
             ::eventfd_write(terminationNotice_.get(), 1);
             loop_.quit();
         });

@@ -16,7 +16,8 @@ namespace vantora {
 // driven exactly as the panel drives it.
 class HeadlessSession {
 public:
-    // What SIGINT, SIGTERM and SIGHUP do: end the process at once, or end `run` in order.
+    // What the termination signals (kTerminationSignals) do: end the process at once, or end `run`
+    // in order.
     enum class TerminationSignals { endProcess, endRun };
 
     explicit HeadlessSession(TerminationSignals terminationSignals = TerminationSignals::endProcess);

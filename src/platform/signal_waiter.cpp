@@ -6,14 +6,14 @@
 namespace vantora {
 namespace {
 
-int firstOf(std::initializer_list<int> signals) {
-    if (signals.size() == 0) throw std::invalid_argument("SignalWaiter needs a signal to wait for");
-    return *signals.begin();
+int firstOf(std::span<const int> signals) {
+    if (signals.empty()) throw std::invalid_argument("SignalWaiter needs a signal to wait for");
+    return signals.front();
 }
 
 } // namespace
 
-SignalWaiter::SignalWaiter(std::initializer_list<int> signals, std::function<void()> onSignal)
+SignalWaiter::SignalWaiter(std::span<const int> signals, std::function<void()> onSignal)
     : wakeSignal_(firstOf(signals)), onSignal_(std::move(onSignal)) {
     sigemptyset(&signals_);
     for (const int number : signals) sigaddset(&signals_, number);

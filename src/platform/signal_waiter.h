@@ -3,7 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
-#include <initializer_list>
+#include <span>
 #include <thread>
 
 namespace vantora {
@@ -14,7 +14,7 @@ namespace vantora {
 // no thread is left where a signal's default action could still end the process.
 class SignalWaiter {
 public:
-    SignalWaiter(std::initializer_list<int> signals, std::function<void()> onSignal);
+    SignalWaiter(std::span<const int> signals, std::function<void()> onSignal);
     // Ends the waiting thread, then restores the calling thread's earlier signal mask.
     ~SignalWaiter();
     SignalWaiter(const SignalWaiter&) = delete;

@@ -1,5 +1,7 @@
 #include "termination_signals.h"
 
+#include "platform/termination_signal_set.h"
+
 #include <QCoreApplication>
 #include <array>
 #include <cerrno>
@@ -10,8 +12,6 @@
 
 namespace vantora {
 namespace {
-
-constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
 // The handler may only write to a descriptor; it wakes the event loop through this pipe.
 volatile std::sig_atomic_t gWakeDescriptor = -1;
@@ -38,11 +38,11 @@ TerminationSignals::TerminationSignals() : pipe_(makePipe()), notifier_(pipe_.re
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+    for (const int number : kTerminationSignals) ::sigaction(number, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
-    for (const int number : kSignals) std::signal(number, SIG_DFL);
+    for (const int number : kTerminationSignals) std::signal(number, SIG_DFL);
     gWakeDescriptor = -1;
 }
 

@@ -7,8 +7,10 @@
 
 namespace vantora {
 
-// Turns SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C, a closed terminal) into an orderly quit of
-// the application's event loop, so they end the program the way "Quit" does. One at a time.
+// Turns the termination signals (kTerminationSignals) into an orderly quit of the application's
+// event loop, so they end the program the way "Quit" does. One at a time. A handler and a
+// self-pipe rather than a SignalWaiter: the signals stay unblocked, so neither the threads Qt
+// starts nor the programs the tray opens (the browser) inherit a mask that blocks them.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include "support/process_launcher.h"
 #include "support/temp_home.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -183,7 +184,7 @@ TEST(SignalWaiter, TakesItsSignalsOnItsOwnThreadAndGivesTheMaskBack) {
         std::mutex mutex;
         std::condition_variable arrived;
         std::vector<std::thread::id> callers;
-        const SignalWaiter waiter({SIGUSR1, SIGUSR2}, [&] {
+        const SignalWaiter waiter(std::array{SIGUSR1, SIGUSR2}, [&] {
             std::lock_guard lock(mutex);
             callers.push_back(std::this_thread::get_id());
             arrived.notify_one();
@@ -201,7 +202,7 @@ TEST(SignalWaiter, TakesItsSignalsOnItsOwnThreadAndGivesTheMaskBack) {
 
 TEST(SignalWaiter, EndsWithoutCallingBackWhenNoSignalCame) {
     {
-        const SignalWaiter waiter({SIGUSR1}, [] { ADD_FAILURE() << "called without a signal"; });
+        const SignalWaiter waiter(std::array{SIGUSR1}, [] { ADD_FAILURE() << "called without a signal"; });
     }
     EXPECT_FALSE(isBlockedInThisThread(SIGUSR1));
 }
