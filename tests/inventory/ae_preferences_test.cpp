@@ -237,32 +237,23 @@ TEST(AEPreferences, FindsDiskCacheFoldersThreeLevelsDeepThroughNumericNamesOnly)
     EXPECT_TRUE(context.warnings().empty());
 }
 
+// A folder that can be listed but not searched is as unreadable: nothing below it can be measured
+// or cleared.
 TEST(AEPreferences, UnreadableSearchFolderIsOneWarning) {
     if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
-    TempHome home;
-    home.makeDir("F/25.0/Disk Cache - Hidden");
-    home.makeDir("F/Disk Cache - Visible");
-    home.setMode("F/25.0", 0);
-    ScanContext context(home.path());
-    std::set<std::string> folders;
-    findDiskCacheDirectories(context, home.at("F"), 0, folders);
-    EXPECT_EQ(folders, std::set<std::string>{home.at("F/Disk Cache - Visible")});
-    EXPECT_EQ(context.warnings(), std::vector<std::string>{home.at("F/25.0") + ": Permission denied"});
-}
-
-// Nothing below a folder that can be listed but not searched can be measured or cleared.
-TEST(AEPreferences, AFolderListableButNotSearchableIsOneWarningAndNothingBelowIt) {
-    if (!testing::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced for this process";
-    TempHome home;
-    home.makeDir("F/25.0/Disk Cache - Unreachable");
-    home.makeDir("F/25.0/1/Disk Cache - Deeper");
-    home.makeDir("F/Disk Cache - Visible");
-    home.setMode("F/25.0", 0400);
-    ScanContext context(home.path());
-    std::set<std::string> folders;
-    findDiskCacheDirectories(context, home.at("F"), 0, folders);
-    EXPECT_EQ(folders, std::set<std::string>{home.at("F/Disk Cache - Visible")});
-    EXPECT_EQ(context.warnings(), std::vector<std::string>{home.at("F/25.0") + ": Permission denied"});
+    for (const unsigned mode : {0000u, 0400u}) {
+        TempHome home;
+        home.makeDir("F/25.0/Disk Cache - Hidden");
+        home.makeDir("F/25.0/1/Disk Cache - Deeper");
+        home.makeDir("F/Disk Cache - Visible");
+        home.setMode("F/25.0", mode);
+        ScanContext context(home.path());
+        std::set<std::string> folders;
+        findDiskCacheDirectories(context, home.at("F"), 0, folders);
+        EXPECT_EQ(folders, std::set<std::string>{home.at("F/Disk Cache - Visible")}) << std::oct << mode;
+        EXPECT_EQ(context.warnings(), std::vector<std::string>{home.at("F/25.0") + ": Permission denied"})
+            << std::oct << mode;
+    }
 }
 
 // A preference file may name a link, a Wine drive among them: the folder it leads to is searched,
