@@ -1,6 +1,8 @@
 // Sizes the folders named on the command line the way a scan does (a cancellation token and a
 // progress sink that publishes at most once per second) and prints their total, so that the
 // sizing can be compared with `du -sb` on the same folders.
+#include "inventory/cache_records.h"
+#include "inventory/cache_scan_cancellation.h"
 #include "inventory/directory_size.h"
 
 #include <chrono>

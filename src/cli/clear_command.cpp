@@ -4,6 +4,7 @@
 #include "cli/clear_progress_line.h"
 #include "cli/headless_session.h"
 #include "cli/printable_text.h"
+#include "inventory/cache_records.h"
 #include "model/clear_target.h"
 #include "views/cache_size_text.h"
 

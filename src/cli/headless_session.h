@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/cache_records.h"
 #include "model/cache_manager.h"
 #include "platform/blocking_run_loop.h"
 #include "platform/owned_descriptor.h"

@@ -1,6 +1,7 @@
 #include "cli/scan_report.h"
 
 #include "cli/printable_text.h"
+#include "inventory/cache_records.h"
 #include "model/clear_target.h"
 #include "platform/lower_cased.h"
 #include "views/cache_size_text.h"

@@ -2,6 +2,7 @@
 
 #include "cli/headless_session.h"
 #include "cli/scan_report.h"
+#include "inventory/cache_records.h"
 
 #include <optional>
 #include <string>

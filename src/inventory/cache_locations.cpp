@@ -46,7 +46,7 @@ void appendMeasured(ScanContext& context, std::vector<CacheItem>& items, std::st
 
 } // namespace
 
-std::vector<CacheItem> scanCachesFor(ScanContext& context, const AppDef& app) {
+std::vector<CacheItem> scanCachesFor(ScanContext& context, const SupportedApp& app) {
     const std::string userCaches = context.home() + "/Library/Caches";
 
     std::vector<Candidate> candidates = listedCandidates(

@@ -4,38 +4,11 @@
 #include "platform/folder_identity.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vantora {
-
-// One row of the table of supported applications.
-struct AppDef {
-    std::string displayName;
-    std::string shortName;
-    std::string icon;
-    std::string folderMatch;
-    std::string processMatch;
-    std::string cacheMatch;
-    // Further prefixes, lower-cased, of the entries in the user's caches folder that belong to this application.
-    std::vector<std::string> extraCachePrefixes = {};
-    // Folders in the user's caches folder that belong to this application whatever their names.
-    std::vector<std::string> extraCacheFolders = {};
-    // Its cache folders also hold things that are not caches: only the type caches inside are listed.
-    bool listsOnlyTypeCaches = false;
-    // Its preference files name further disk-cache folders and the disk cache's size limit.
-    bool hasDiskCachePreferences = false;
-    // In a Windows profile, the type caches in <Local>/Adobe/<this>/Version */<locale>/Caches.
-    std::string windowsVersionedCaches = {};
-    // In a Windows profile, the files directly in its TEMP folder that are this application's
-    // scratch files.
-    std::vector<std::string> windowsTempFiles = {};
-};
-
-// The six supported applications, in the order in which they are listed everywhere.
-const std::vector<AppDef>& supportedApps();
 
 // One cache location: a folder whose contents may be cleared.
 struct CacheItem {
@@ -63,7 +36,7 @@ std::uint64_t cacheItemsTotal(const std::vector<CacheItem>& items);
 
 // One supported application as last scanned.
 struct AdobeApp {
-    std::string appName;
+    std::string appName; // the SupportedApp::displayName of its row in the table
     std::string shortName;
     std::string icon;
     bool isRunning = false;
@@ -89,23 +62,6 @@ struct CacheScanProgress {
     std::int64_t files = 0;
 
     friend bool operator==(const CacheScanProgress&, const CacheScanProgress&) = default;
-};
-
-// Shared by the main queue (which cancels) and the worker (which checks); one per scan.
-class CacheScanCancellation {
-public:
-    void cancel() {
-        std::lock_guard hold(lock_);
-        cancelled_ = true;
-    }
-    bool isCancelled() const {
-        std::lock_guard hold(lock_);
-        return cancelled_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    bool cancelled_ = false;
 };
 
 } // namespace vantora

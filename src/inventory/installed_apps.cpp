@@ -7,8 +7,8 @@
 
 namespace vantora {
 
-std::vector<AppDef> findInstalledApps(const std::vector<AppDef>& apps,
-                                      const std::vector<std::string>& applicationDirectories) {
+std::vector<SupportedApp> findInstalledApps(const std::vector<SupportedApp>& apps,
+                                            const std::vector<std::string>& applicationDirectories) {
     std::set<std::string> installed;
     for (const std::string& directory : applicationDirectories) {
         // An applications folder that cannot be listed simply has no applications in it.
@@ -16,13 +16,13 @@ std::vector<AppDef> findInstalledApps(const std::vector<AppDef>& apps,
         if (!entries) continue;
         for (const DirectoryEntry& entry : *entries) {
             const std::string name = lowerCased(entry.name);
-            for (const AppDef& app : apps) {
+            for (const SupportedApp& app : apps) {
                 if (name.contains(lowerCased(app.folderMatch))) installed.insert(app.displayName);
             }
         }
     }
-    std::vector<AppDef> result;
-    for (const AppDef& app : apps) {
+    std::vector<SupportedApp> result;
+    for (const SupportedApp& app : apps) {
         if (installed.contains(app.displayName)) result.push_back(app);
     }
     return result;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/cache_records.h"
+#include "inventory/supported_apps.h"
 
 #include <string>
 #include <vector>
@@ -8,7 +8,7 @@
 namespace vantora {
 
 // The rows of `apps`, in table order, that some entry of the applications folders names.
-std::vector<AppDef> findInstalledApps(const std::vector<AppDef>& apps,
-                                      const std::vector<std::string>& applicationDirectories);
+std::vector<SupportedApp> findInstalledApps(const std::vector<SupportedApp>& apps,
+                                            const std::vector<std::string>& applicationDirectories);
 
 } // namespace vantora

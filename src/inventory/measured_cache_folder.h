@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/cache_records.h"
 #include "inventory/scan_context.h"
 
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/cache_records.h"
+#include "inventory/cache_scan_cancellation.h"
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
 #include "platform/posix_error.h"

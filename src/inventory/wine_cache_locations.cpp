@@ -51,7 +51,7 @@ std::vector<std::string> versionedCachesFolders(const std::string& local, const 
 
 } // namespace
 
-std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app, const WinePrefix& prefix) {
+std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const SupportedApp& app, const WinePrefix& prefix) {
     std::vector<CacheItem> items;
     for (const WineProfile& profile : prefix.profiles) {
         if (app.hasDiskCachePreferences && !profile.roaming.empty()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "inventory/cache_records.h"
 #include "inventory/scan_context.h"
+#include "inventory/supported_apps.h"
 #include "inventory/wine_prefixes.h"
 
 #include <optional>
@@ -14,7 +16,7 @@ namespace vantora {
 // the prefix, as the user chose it), the type caches in InDesign's caches folders below <Local>
 // (which hold its recovery data too), and Photoshop's scratch files in the profile's TEMP folder
 // (those files only). Nothing else is taken from a folder that leads outside the prefix.
-std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const AppDef& app, const WinePrefix& prefix);
+std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const SupportedApp& app, const WinePrefix& prefix);
 
 // The disk-cache size limit that After Effects' preferences in the prefix's first profile with
 // one set, in gigabytes.

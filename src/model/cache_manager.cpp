@@ -1,5 +1,6 @@
 #include "model/cache_manager.h"
 
+#include "inventory/supported_apps.h"
 #include "inventory/system_memory.h"
 #include "inventory/unique_cache_items.h"
 #include "model/clear_target.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/cache_records.h"
+#include "inventory/cache_scan_cancellation.h"
 #include "model/cleanup_progress.h"
 #include "model/clear_preview.h"
 #include "model/clear_task.h"

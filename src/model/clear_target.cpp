@@ -1,6 +1,7 @@
 #include "model/clear_target.h"
 
 #include "backend/purge_actions.h"
+#include "inventory/supported_apps.h"
 #include "model/cache_manager.h"
 #include "platform/lower_cased.h"
 
@@ -23,8 +24,9 @@ std::optional<ClearTarget> ClearTarget::applicationNamed(const PublishedState& s
 }
 
 bool isSupportedAppName(std::string_view typed) {
-    return std::ranges::any_of(supportedApps(),
-                               [&](const AppDef& def) { return isNamed(typed, def.displayName, def.shortName); });
+    return std::ranges::any_of(supportedApps(), [&](const SupportedApp& supported) {
+        return isNamed(typed, supported.displayName, supported.shortName);
+    });
 }
 
 std::optional<ClearJob> resolveClearTarget(const PublishedState& state, const ClearTarget& target) {

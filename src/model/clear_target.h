@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/cache_records.h"
 #include "model/published_state.h"
 
 #include <cstdint>

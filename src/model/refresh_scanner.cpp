@@ -1,5 +1,7 @@
 #include "model/refresh_scanner.h"
 
+#include "inventory/cache_records.h"
+#include "inventory/supported_apps.h"
 #include "inventory/system_memory.h"
 
 #include <algorithm>
@@ -27,10 +29,10 @@ ScanResult RefreshScanner::scan(const ScanSources& sources, ScanSizing sizing,
 std::optional<ScanResult> RefreshScanner::reusedScan(const ScanSources& sources) const {
     ScanResult result = *lastScan_;
     const auto processes = getAdobeProcesses(sources.procRoot);
-    for (const AppDef& def : sources.appDefs) {
+    for (const SupportedApp& supported : sources.supportedApps) {
         AdobeApp now;
-        countRunning(now, def, processes);
-        const auto listed = std::ranges::find(result.apps, def.shortName, &AdobeApp::shortName);
+        countRunning(now, supported, processes);
+        const auto listed = std::ranges::find(result.apps, supported.shortName, &AdobeApp::shortName);
         const bool wasRunning = listed != result.apps.end() && listed->isRunning;
         if (now.isRunning != wasRunning) return std::nullopt;
         if (listed != result.apps.end()) listed->liveRAMBytes = now.liveRAMBytes;

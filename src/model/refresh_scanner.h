@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/cache_scan_cancellation.h"
 #include "inventory/incremental_sizer.h"
 #include "model/scan_task.h"
 #include "platform/clock.h"

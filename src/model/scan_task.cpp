@@ -54,11 +54,11 @@ std::optional<double> diskCacheLimit(ScanContext& context, const std::vector<Win
 
 } // namespace
 
-void countRunning(AdobeApp& app, const AppDef& def, const std::vector<ProcInfo>& processes) {
+void countRunning(AdobeApp& app, const SupportedApp& supported, const std::vector<ProcInfo>& processes) {
     app.isRunning = false;
     app.liveRAMBytes = 0;
     for (const ProcInfo& process : processes) {
-        if (process.name.find(def.processMatch) == std::string::npos) continue;
+        if (process.name.find(supported.processMatch) == std::string::npos) continue;
         app.isRunning = true;
         app.liveRAMBytes = saturatingAdd(app.liveRAMBytes, process.rssKB * 1024);
     }
@@ -78,22 +78,23 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizi
     for (const WinePrefix& prefix : *prefixes)
         std::ranges::move(wineApplicationDirectories(prefix), std::back_inserter(applicationDirectories));
 
-    const auto installed = findInstalledApps(sources.appDefs, applicationDirectories);
+    const auto installed = findInstalledApps(sources.supportedApps, applicationDirectories);
     const auto processes = getAdobeProcesses(sources.procRoot);
 
     ScanResult result;
-    for (const AppDef& def : sources.appDefs) {
+    for (const SupportedApp& supported : sources.supportedApps) {
         if (cancellation->isCancelled()) break;
-        AdobeApp app{def.displayName, def.shortName, def.icon, false, 0, {}, std::nullopt};
-        countRunning(app, def, processes);
-        app.cacheItems = scanCachesFor(context, def);
+        AdobeApp app{supported.displayName, supported.shortName, supported.icon, false, 0, {}, std::nullopt};
+        countRunning(app, supported, processes);
+        app.cacheItems = scanCachesFor(context, supported);
         for (const WinePrefix& prefix : *prefixes)
-            std::ranges::move(scanWineCachesFor(context, def, prefix), std::back_inserter(app.cacheItems));
+            std::ranges::move(scanWineCachesFor(context, supported, prefix), std::back_inserter(app.cacheItems));
         sortLargestFirst(app.cacheItems);
-        const bool isInstalled = std::any_of(installed.begin(), installed.end(),
-                                             [&](const AppDef& row) { return row.shortName == def.shortName; });
+        const bool isInstalled = std::any_of(installed.begin(), installed.end(), [&](const SupportedApp& row) {
+            return row.shortName == supported.shortName;
+        });
         if (!isInstalled && !app.isRunning && app.cacheItems.empty()) continue;
-        if (def.hasDiskCachePreferences) app.diskCacheLimitGB = diskCacheLimit(context, *prefixes);
+        if (supported.hasDiskCachePreferences) app.diskCacheLimitGB = diskCacheLimit(context, *prefixes);
         result.apps.push_back(std::move(app));
     }
     if (!cancellation->isCancelled()) {

@@ -2,8 +2,10 @@
 
 #include "inventory/adobe_processes.h"
 #include "inventory/cache_records.h"
+#include "inventory/cache_scan_cancellation.h"
 #include "inventory/incremental_sizer.h"
 #include "inventory/scan_context.h"
+#include "inventory/supported_apps.h"
 #include "inventory/wine_prefixes.h"
 
 #include <memory>
@@ -17,7 +19,7 @@ namespace vantora {
 // installed applications, the /proc tree and the places of Wine prefixes.
 struct ScanSources {
     std::string home;
-    std::vector<AppDef> appDefs;
+    std::vector<SupportedApp> supportedApps;
     std::vector<std::string> applicationDirectories;
     std::string procRoot;
     WinePrefixPlaces winePrefixPlaces;
@@ -45,8 +47,8 @@ struct ScanResult {
     std::vector<std::string> warnings;
 };
 
-// Sets whether `app` runs, and its resident bytes, from the processes that `def` matches.
-void countRunning(AdobeApp& app, const AppDef& def, const std::vector<ProcInfo>& processes);
+// Sets whether `app` runs, and its resident bytes, from the processes that `supported` matches.
+void countRunning(AdobeApp& app, const SupportedApp& supported, const std::vector<ProcInfo>& processes);
 
 // The worker's side of a scan: finds and sizes every application's caches and the shared caches,
 // in the home and in the Wine prefixes (`prefixes`, looked for anew unless the scan only measures

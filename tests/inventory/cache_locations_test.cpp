@@ -1,4 +1,6 @@
 #include "inventory/cache_locations.h"
+#include "inventory/cache_records.h"
+#include "inventory/supported_apps.h"
 #include "support/temp_home.h"
 
 #include <algorithm>
@@ -24,8 +26,8 @@ Listed listed(const std::vector<CacheItem>& items) {
     return result;
 }
 
-const AppDef& appMatching(std::string_view cacheMatch) {
-    return *std::ranges::find(supportedApps(), cacheMatch, &AppDef::cacheMatch);
+const SupportedApp& appMatching(std::string_view cacheMatch) {
+    return *std::ranges::find(supportedApps(), cacheMatch, &SupportedApp::cacheMatch);
 }
 
 std::string denied(const std::string& path) {
@@ -77,7 +79,7 @@ TEST(ScanCachesFor, SelectsEachApplicationsFoldersByName) {
         {"audition", {{"com.adobe.Audition.w", 210}, {"Audition", 200}}},
         {"indesign", {}},
     };
-    for (const AppDef& app : supportedApps()) {
+    for (const SupportedApp& app : supportedApps()) {
         ScanContext context(home.path());
         const std::vector<CacheItem> items = scanCachesFor(context, app);
         EXPECT_EQ(listed(items), expected.at(app.cacheMatch)) << app.cacheMatch;

@@ -1,3 +1,5 @@
+#include "inventory/cache_records.h"
+#include "inventory/cache_scan_cancellation.h"
 #include "inventory/directory_size.h"
 #include "inventory/incremental_sizer.h"
 #include "support/bind_mount.h"

@@ -1,4 +1,5 @@
 #include "inventory/installed_apps.h"
+#include "inventory/supported_apps.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,9 @@ namespace {
 
 using testing::TempHome;
 
-std::vector<std::string> shortNamesOf(const std::vector<AppDef>& apps) {
+std::vector<std::string> shortNamesOf(const std::vector<SupportedApp>& apps) {
     std::vector<std::string> names;
-    for (const AppDef& app : apps) names.push_back(app.shortName);
+    for (const SupportedApp& app : apps) names.push_back(app.shortName);
     return names;
 }
 

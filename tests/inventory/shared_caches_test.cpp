@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "inventory/owned_plist.h"
 #include "inventory/shared_caches.h"
 #include "support/temp_home.h"

@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "inventory/system_memory.h"
 #include "platform/memory_info.h"
 #include "support/temp_home.h"

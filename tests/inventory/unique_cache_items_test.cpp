@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "inventory/unique_cache_items.h"
 #include "platform/folder_identity.h"
 #include "support/temp_home.h"

@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "model/clear_target.h"
 
 #include <gtest/gtest.h>

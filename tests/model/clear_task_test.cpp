@@ -1,4 +1,5 @@
 #include "cleanup/cleanup_plan.h"
+#include "inventory/cache_records.h"
 #include "support/bind_mount.h"
 #include "support/descriptor_limit.h"
 #include "support/manager_harness.h"

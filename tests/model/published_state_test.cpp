@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "model/published_state.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "platform/posix_error.h"
 #include "support/manager_harness.h"
 #include "support/phase_gate.h"

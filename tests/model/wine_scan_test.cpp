@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "support/manager_harness.h"
 #include "support/wine_prefix_fixture.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/cache_records.h"
 #include "model/cache_manager.h"
 #include "platform/manual_main_queue.h"
 #include "support/fake_proc_tree.h"

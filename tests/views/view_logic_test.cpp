@@ -1,3 +1,4 @@
+#include "inventory/cache_records.h"
 #include "views/cache_size_text.h"
 #include "views/view_logic.h"
 
