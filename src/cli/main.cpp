@@ -18,7 +18,7 @@ namespace {
 
 using namespace vantora;
 
-int runScan(const ScanCommand& command, StandardOutput& output) {
+int runScanCommand(const ScanCommand& command, StandardOutput& output) {
     if (command.watch) return runScanWatch(command.json, output);
     HeadlessSession session;
     session.scanOnce();
@@ -38,7 +38,7 @@ int runWriting(const Command& command, StandardOutput& output) {
         output.write(std::string("vantora ") + kVersion + "\n");
         return 0;
     }
-    if (const auto* scan = std::get_if<ScanCommand>(&command)) return runScan(*scan, output);
+    if (const auto* scan = std::get_if<ScanCommand>(&command)) return runScanCommand(*scan, output);
     HeadlessSession session;
     return runClearCommand(session, std::get<ClearCommand>(command), output);
 }
