@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 namespace vantora {
 namespace {
 
+using testing::appNamed;
 using testing::makeWinePrefix;
 using testing::ManagerHarness;
 
@@ -22,12 +24,6 @@ Listed listed(const std::vector<CacheItem>& items) {
     Listed result;
     for (const CacheItem& item : items) result.emplace_back(item.path, item.prefix, item.size);
     return result;
-}
-
-const AdobeApp* appNamed(const PublishedState& state, const std::string& name) {
-    for (const auto& app : state.apps)
-        if (app.appName == name) return &app;
-    return nullptr;
 }
 
 // Two prefixes as users have them: the default one, with Photoshop installed and running, a media
@@ -77,26 +73,22 @@ protected:
 
 TEST_F(WinePrefixesScan, CountsEachPrefixsCachesTowardTheSameRows) {
     const PublishedState& state = h.state();
-    const AdobeApp* photoshop = appNamed(state, "Photoshop");
-    ASSERT_NE(photoshop, nullptr) << "installed and running in the prefix";
-    EXPECT_TRUE(photoshop->isRunning);
-    EXPECT_EQ(listed(photoshop->cacheItems),
-              (Listed{{wine + "/drive_c/users/alice/AppData/Local/Temp", wine, 8 * kMB}}))
+    const AdobeApp& photoshop = appNamed(state, "Photoshop");
+    EXPECT_TRUE(photoshop.isRunning) << "installed and running in the prefix";
+    EXPECT_EQ(listed(photoshop.cacheItems), (Listed{{wine + "/drive_c/users/alice/AppData/Local/Temp", wine, 8 * kMB}}))
         << "its scratch files only, none but regular files";
-    ASSERT_EQ(photoshop->cacheItems.size(), 1u);
-    EXPECT_EQ(photoshop->cacheItems[0].files.patterns, (std::vector<std::string>{"Photoshop Temp*", "~PST*.tmp"}));
+    ASSERT_EQ(photoshop.cacheItems.size(), 1u);
+    EXPECT_EQ(photoshop.cacheItems[0].files.patterns, (std::vector<std::string>{"Photoshop Temp*", "~PST*.tmp"}));
 
-    EXPECT_NE(appNamed(state, "Audition"), nullptr) << "installed in Program Files (x86)";
-    EXPECT_EQ(appNamed(state, "Premiere Pro"), nullptr) << "installed nowhere";
+    EXPECT_NO_THROW(appNamed(state, "Audition")) << "installed in Program Files (x86)";
+    EXPECT_THROW(appNamed(state, "Premiere Pro"), std::runtime_error) << "installed nowhere";
 
-    const AdobeApp* afterEffects = appNamed(state, "After Effects");
-    ASSERT_NE(afterEffects, nullptr);
-    EXPECT_EQ(listed(afterEffects->cacheItems),
+    const AdobeApp& afterEffects = appNamed(state, "After Effects");
+    EXPECT_EQ(listed(afterEffects.cacheItems),
               (Listed{{bottle + "/dosdevices/d:/AE/Disk Cache - machine", bottle, 4 * kMB}}));
-    EXPECT_EQ(afterEffects->diskCacheLimitGB, 42.0) << "from the preferences in the bottle";
-    const AdobeApp* inDesign = appNamed(state, "InDesign");
-    ASSERT_NE(inDesign, nullptr);
-    EXPECT_EQ(listed(inDesign->cacheItems), (Listed{{std::filesystem::path(typeCache).parent_path(), bottle, kMB}}))
+    EXPECT_EQ(afterEffects.diskCacheLimitGB, 42.0) << "from the preferences in the bottle";
+    EXPECT_EQ(listed(appNamed(state, "InDesign").cacheItems),
+              (Listed{{std::filesystem::path(typeCache).parent_path(), bottle, kMB}}))
         << "the type caches only: the caches folder holds the recovery data too";
     EXPECT_EQ(listed(state.sharedCaches),
               (Listed{{std::filesystem::path(wineMedia).parent_path(), wine, 3 * kMB},
@@ -107,9 +99,7 @@ TEST_F(WinePrefixesScan, TheHomesOwnDiskCacheLimitComesBeforeAPrefixs) {
     h.home.writeFile("Library/Preferences/Adobe/After Effects/25.0/Adobe After Effects 25.0 Prefs.txt",
                      "[\"Disk Cache Controls\"]\n\t\"Max Size\" = \"10\"\n");
     h.scanToCompletion();
-    const AdobeApp* afterEffects = appNamed(h.state(), "After Effects");
-    ASSERT_NE(afterEffects, nullptr);
-    EXPECT_EQ(afterEffects->diskCacheLimitGB, 10.0);
+    EXPECT_EQ(appNamed(h.state(), "After Effects").diskCacheLimitGB, 10.0);
 }
 
 TEST_F(WinePrefixesScan, AClearEmptiesTheCachesInEveryPrefixAndNothingElse) {
