@@ -5,11 +5,11 @@
 #include "model/cache_manager.h"
 #include "shell/app_delegate.h"
 #include "shell/display_platform.h"
+#include "shell/qt_main_queue.h"
 #include "shell/termination_signals.h"
 #include "vantora_version.h"
 #include "views/qt/panel_font.h"
 #include "views/qt/panel_model.h"
-#include "views/qt/qt_main_queue.h"
 
 #include <QApplication>
 #include <QQuickWindow>

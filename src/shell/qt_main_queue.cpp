@@ -1,4 +1,4 @@
-#include "views/qt/qt_main_queue.h"
+#include "shell/qt_main_queue.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,5 +1,5 @@
+#include "shell/qt_main_queue.h"
 #include "support/qt_test_environment.h"
-#include "views/qt/qt_main_queue.h"
 
 #include <QCoreApplication>
 #include <QMenu>
