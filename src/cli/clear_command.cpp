@@ -6,7 +6,7 @@
 #include "cli/printable_text.h"
 #include "inventory/cache_records.h"
 #include "model/clear_target.h"
-#include "views/cache_size_text.h"
+#include "size_text/cache_size_text.h"
 
 #include <cstdio>
 #include <iostream>

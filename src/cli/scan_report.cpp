@@ -4,7 +4,7 @@
 #include "inventory/cache_records.h"
 #include "model/clear_target.h"
 #include "platform/lower_cased.h"
-#include "views/cache_size_text.h"
+#include "size_text/cache_size_text.h"
 #include "views/view_logic.h"
 
 #include <optional>

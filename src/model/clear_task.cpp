@@ -4,7 +4,7 @@
 #include "cleanup/parallel_file_removal.h"
 #include "platform/posix_error.h"
 #include "platform/saturating_add.h"
-#include "views/cache_size_text.h"
+#include "size_text/cache_size_text.h"
 
 #include <algorithm>
 #include <iterator>

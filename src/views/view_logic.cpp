@@ -4,7 +4,7 @@
 #include "platform/lower_cased.h"
 #include "platform/path_text.h"
 #include "platform/saturating_add.h"
-#include "views/cache_size_text.h"
+#include "size_text/cache_size_text.h"
 
 #include <algorithm>
 

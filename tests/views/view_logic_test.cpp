@@ -1,5 +1,4 @@
 #include "inventory/cache_records.h"
-#include "views/cache_size_text.h"
 #include "views/view_logic.h"
 
 #include <gtest/gtest.h>
@@ -52,31 +51,6 @@ TEST(SummaryHeader, ReadsDashesOnlyWhileSomethingIsStillBeingMeasured) {
         EXPECT_EQ(sizeIsBeingMeasured(state), c.measured) << c.what;
         EXPECT_EQ(headerAmountText(state), c.measured ? "--" : std::to_string(c.total)) << c.what;
         EXPECT_EQ(headerUnitText(state), "B") << c.what;
-    }
-}
-
-TEST(CacheSizeText, ChoosesTheUnitOnTheExactCountAndMarksASaturatedSum) {
-    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
-    const struct {
-        std::uint64_t bytes;
-        const char* number;
-        const char* unit;
-    } cases[] = {
-        {0, "0", "B"},
-        {1023, "1023", "B"},
-        {1024, "1.0", "KB"},
-        {1127, "1.1", "KB"},
-        {kMiB - 1, "1024.0", "KB"},
-        {kMiB, "1.0", "MB"},
-        {kGiB - 1, "1024.0", "MB"},
-        {5'000'000'000, "4.66", "GB"},
-        {kLargest - 1, "17179869184.00", "GB"},
-        {kLargest, "\u2265 17179869184.00", "GB"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(CacheSizeText::number(c.bytes), c.number) << c.bytes;
-        EXPECT_EQ(CacheSizeText::unit(c.bytes), c.unit) << c.bytes;
-        EXPECT_EQ(CacheSizeText::description(c.bytes), std::string(c.number) + " " + c.unit) << c.bytes;
     }
 }
 

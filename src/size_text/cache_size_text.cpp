@@ -1,4 +1,4 @@
-#include "views/cache_size_text.h"
+#include "size_text/cache_size_text.h"
 
 #include <charconv>
 #include <limits>
