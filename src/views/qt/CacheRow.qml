@@ -9,7 +9,8 @@ import Vantora
 //
 // The list tells the row where the pointer is, so the highlight follows the pointer also when
 // the rows move under a still one (a row above left the list). The pill then shows, but takes a
-// click only once the pointer has moved over this row: the user aimed at another row.
+// click only once the pointer has moved over this row: the user aimed at another row. The name's
+// tooltip and the pill's brightening follow the same pointer: nothing in a row tracks hover itself.
 //
 // The keyboard reaches the row and then its pill; while it is on either, the row lights up and
 // offers its pill as under the pointer. A screen reader finds the pill whenever the row has
@@ -28,8 +29,9 @@ Item {
     required property string controlWhenHovered
     required property bool clearIsDisabled
     required property bool showsDivider
-    // Whether the pointer is over this row, and whether it got there by moving.
+    // Whether the pointer is over this row, where in the row, and whether it got there by moving.
     property bool pointerInside: false
+    property point pointerPosition
     property bool pointerMovedHere: false
 
     readonly property bool isHovering: pointerInside
@@ -42,6 +44,11 @@ Item {
     signal keyboardFocusEntered
 
     onHasKeyboardFocusChanged: if (hasKeyboardFocus) keyboardFocusEntered()
+
+    // Whether the pointer is over `part`, an item of this row.
+    function pointerIsOver(part) {
+        return pointerInside && part.contains(part.mapFromItem(row, pointerPosition));
+    }
 
     objectName: "row-" + key
     // Whole device pixels, so that the dividers below every row fall on pixel rows too.
@@ -81,16 +88,14 @@ Item {
             color: row.accent
         }
         Text {
+            id: nameText
             objectName: "name"
             text: row.name
             color: Theme.textPrimary
             font.pixelSize: 15
-            HoverHandler {
-                id: nameHover
-            }
             PanelToolTip {
                 text: row.tooltip
-                visible: nameHover.hovered && text !== ""
+                visible: row.pointerIsOver(nameText) && text !== ""
             }
         }
         Item {
@@ -122,6 +127,8 @@ Item {
                 target: row.name
                 disabled: row.clearIsDisabled
                 pointerAimsElsewhere: row.pointerInside && !row.pointerMovedHere
+                hoverComesFromOutside: true
+                pointerIsOver: row.pointerIsOver(pill)
                 shown: row.trailingControl === "clearPill"
                 // Never while fading in or out.
                 takesClicks: shown && parent.opacity === 1

@@ -19,13 +19,18 @@ PanelControl {
     property bool takesClicks: true
     // The refresh pill still brightens under the pointer while it is disabled.
     property bool tracksHoverWhenDisabled: false
+    // Set where the pill's owner tells it whether the pointer is over it (a row of the list, which
+    // holds no hover state of its own) instead of the pill tracking the pointer itself.
+    property bool hoverComesFromOutside: false
+    property bool pointerIsOver: false
     // Drawn before the text, `indicatorGap` points apart.
     property Component indicator: null
     property real indicatorGap: 4
     // A plain button (the footer's "clear all") keeps its colour under the pointer.
     property bool brightensUnderPointer: true
-    readonly property bool isHovering: hover.hovered
     readonly property bool looksDisabled: disabled || pointerAimsElsewhere
+    readonly property bool respondsToHover: !looksDisabled || tracksHoverWhenDisabled
+    readonly property bool isHovering: respondsToHover && (hoverComesFromOutside ? pointerIsOver : hover.hovered)
 
     pressable: !disabled
     Accessible.name: text
@@ -69,7 +74,7 @@ PanelControl {
     FocusRing {}
     HoverHandler {
         id: hover
-        enabled: !pill.looksDisabled || pill.tracksHoverWhenDisabled
+        enabled: pill.respondsToHover && !pill.hoverComesFromOutside
     }
     MouseArea {
         anchors.fill: parent

@@ -87,8 +87,11 @@ PanelBackground {
                 width: list.width
 
                 // The pointer over the rows, in their coordinates: the rows' highlight follows it
-                // also when they move under a still pointer.
-                readonly property real pointerY: rowsHover.point.position.y
+                // also when they move under a still pointer. This is the only hover state in the
+                // list: Qt 6.4 forgets an item's hover when another hovered item is destroyed
+                // before its next hover pass, and a row is destroyed under the pointer when a scan
+                // drops it, so the rows and their parts hold none of their own.
+                readonly property point pointer: rowsHover.point.position
                 // The row the pointer last moved over; a row that came under a still pointer is not it.
                 property string pointerMovedOverKey: ""
 
@@ -122,7 +125,8 @@ PanelBackground {
                     delegate: CacheRow {
                         id: entry
                         width: root.width
-                        pointerInside: rowsHover.hovered && rows.pointerY >= y && rows.pointerY < y + height
+                        pointerInside: rowsHover.hovered && rows.pointer.y >= y && rows.pointer.y < y + height
+                        pointerPosition: Qt.point(rows.pointer.x - x, rows.pointer.y - y)
                         pointerMovedHere: pointerInside && rows.pointerMovedOverKey === key
                         onClearClicked: entry.isShared ? root.model.clearShared() : root.model.clearApp(entry.key)
                         onKeyboardFocusEntered: list.reveal(entry)
