@@ -551,17 +551,25 @@ TEST_F(PanelView, TheSharedRowAndClearAllClearTheirCachesAndReportTheirOwnAction
     EXPECT_FALSE(h.state().isClearing);
 }
 
-TEST_F(PanelView, ARowThatSlidUnderAStillPointerLightsUpButItsPillWaitsForThePointerToMove) {
+// Where the pointer rests on Premiere Pro's row when a scan drops it: on the pill it clicked, or
+// on the name it moved to afterwards. Whatever part of the dropped row was under the pointer, the
+// row that slides up in its place lights up.
+class PanelViewPointerAtRest : public PanelView, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PanelViewPointerAtRest, ARowThatSlidUnderAStillPointerLightsUpButItsPillWaitsForThePointerToMove) {
+    const QString restsOn = GetParam();
     makeThreeApplications();
     showScanned();
 
     // Clearing Premiere Pro empties its only folder, so the next scan drops its row and
-    // Photoshop's row slides up under the pointer, still resting where Premiere's pill was.
-    const QPoint spot = centreOf(hoverRowPill("Pr"));
-    QTest::mouseMove(view.get(), spot);
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+    // Photoshop's row slides up under the pointer, still resting where it was on Premiere's.
+    const QPoint onPill = centreOf(hoverRowPill("Pr"));
+    QTest::mouseMove(view.get(), onPill);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, onPill);
     h.waitForClear();
     ASSERT_EQ(reports, (std::vector<Report>{{kGiB + kGiB / 2, "purge_app", "Premiere Pro"}}));
+    const QPoint spot = centreOf(item(restsOn, row("Pr")));
+    QTest::mouseMove(view.get(), spot);
     h.scanToCompletion();
     ASSERT_EQ(rowKeys(), (QStringList{"Ae", "Ps", "Shared"}));
 
@@ -569,19 +577,26 @@ TEST_F(PanelView, ARowThatSlidUnderAStillPointerLightsUpButItsPillWaitsForThePoi
     ASSERT_TRUE(testing::processEventsUntil([&] { return item("clearPillSlot", row("Ps"))->opacity() == 1.0; }))
         << "the highlight and the pill follow the pointer";
     EXPECT_TRUE(row("Ps")->property("isHovering").toBool());
-    ASSERT_TRUE(pill->contains(pill->mapFromScene(spot))) << "the pill lies under the pointer";
+    QQuickItem* part = item(restsOn, row("Ps"));
+    ASSERT_TRUE(part->contains(part->mapFromScene(spot))) << "the same part of Photoshop's row lies under the pointer";
     EXPECT_TRUE(pill->property("looksDisabled").toBool()) << "dimmed: the pointer was aimed at another row";
-    grab("14-list-moved-under-the-pointer");
+    grab("14-list-moved-under-the-pointer-on-the-" + restsOn);
 
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
-    EXPECT_FALSE(h.state().isClearing);
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(fs::exists(h.home.at(kPhotoshopFolder + "/CT Font Cache/fonts.bin")));
+    if (part == pill) {
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+        EXPECT_FALSE(h.state().isClearing) << "the pill takes no click before the pointer moves";
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(fs::exists(h.home.at(kPhotoshopFolder + "/CT Font Cache/fonts.bin")));
+    }
 
-    // Once the pointer moves over the row, its pill is the user's aim.
+    // Once the pointer moves over the row, its pill is the user's aim, brightened while under it.
     QTest::mouseMove(view.get(), spot + QPoint(1, 0));
     EXPECT_TRUE(testing::processEventsUntil([&] { return !pill->property("looksDisabled").toBool(); }));
+    EXPECT_EQ(pill->property("isHovering").toBool(), part == pill);
 }
+
+INSTANTIATE_TEST_SUITE_P(PanelView, PanelViewPointerAtRest, ::testing::Values("clearPill", "name"),
+                         [](const auto& spot) { return std::string(spot.param); });
 
 TEST_F(PanelView, AHiddenOrFadingPillTakesNoClick) {
     makeThreeApplications();
