@@ -20,8 +20,8 @@ void addSizingWarning(ScanContext& context, const WalkProblem& problem) {
         context.addWarning(problem.path, problem.error);
 }
 
-std::uint64_t directorySize(ScanContext& context, const std::string& path) {
-    if (IncrementalSizer* sizer = context.incrementalSizer()) return sizer->measure(context, path);
+std::uint64_t directorySize(ScanContext& context, const std::string& path, const std::optional<FolderIdentity>& seen) {
+    if (IncrementalSizer* sizer = context.incrementalSizer()) return sizer->measure(context, path, seen);
     return wholeDirectorySize(context, path);
 }
 

@@ -2,8 +2,10 @@
 
 #include "inventory/scan_context.h"
 #include "platform/directory_walk.h"
+#include "platform/folder_identity.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantora {
@@ -13,8 +15,10 @@ namespace vantora {
 // the scan is cancelled, returning what it counted so far. Unreadable entries become warnings.
 // Folders are walked on two threads (the caller's and a helper joined before returning); the
 // progress sink is called on the calling thread only. Where the scan carries an incremental
-// sizer, the size comes from it, by the same rules.
-std::uint64_t directorySize(ScanContext& context, const std::string& path);
+// sizer, the size comes from it, by the same rules; `seen` is the identity of the folder at `path`
+// as the caller has just read it, which saves the sizer another look at the path.
+std::uint64_t directorySize(ScanContext& context, const std::string& path,
+                            const std::optional<FolderIdentity>& seen = std::nullopt);
 
 // The same, always measured whole.
 std::uint64_t wholeDirectorySize(ScanContext& context, const std::string& path);

@@ -247,6 +247,7 @@ void IncrementalSizer::beginScan(bool measureEverything) {
     // Changes that come during the scan are read by the next one.
     readChanges();
     distrustMountedOver();
+    everyFolderVouched_ = false; // until the scan has measured them all
     for (auto& [path, root] : roots_) root->measuredThisScan = false;
 }
 
@@ -256,6 +257,11 @@ void IncrementalSizer::endScan() {
         forget(std::move(entry.second->top));
         return true;
     });
+    // A folder left unwatched is stale between scans, so it answers here too.
+    everyFolderVouched_ = std::ranges::all_of(roots_, [](const auto& entry) {
+        const Root& root = *entry.second;
+        return root.top && !root.distrusted && !root.top->stale && !root.top->staleBelow;
+    });
     std::lock_guard hold(watchersLock_);
     if (watchLimitReached_) logOnce("the watch limit is reached; folders left unwatched are listed on every scan");
 }
@@ -264,16 +270,13 @@ bool IncrementalSizer::vouchesForEveryFolder() {
     if (!watch_ || !mounts_) return false;
     readChanges();
     distrustMountedOver();
-    // A folder left unwatched is stale between scans, so it answers here too.
-    return std::ranges::all_of(roots_, [](const auto& entry) {
-        const Root& root = *entry.second;
-        return root.top && !root.distrusted && !root.top->stale && !root.top->staleBelow;
-    });
+    return everyFolderVouched_;
 }
 
-std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string& path) {
+std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string& path,
+                                        const std::optional<FolderIdentity>& seen) {
     if (context.isCancelled()) return 0;
-    if (const auto total = unchangedTotal(context, path)) return *total;
+    if (const auto total = unchangedTotal(context, path, seen)) return *total;
     const auto status = statNoFollow(path);
     const bool isFolder = status && status->kind == EntryKind::directory;
     if (!isFolder) {
@@ -323,7 +326,8 @@ std::uint64_t IncrementalSizer::measure(ScanContext& context, const std::string&
 // The total of a cache folder that nothing has touched since the last scan (no notification, no
 // recheck due, no mount changed) when its path still leads to the very folder measured then: one
 // look at the path, so that an idle refresh costs next to nothing however many folders it has.
-std::optional<std::uint64_t> IncrementalSizer::unchangedTotal(ScanContext& context, const std::string& path) {
+std::optional<std::uint64_t> IncrementalSizer::unchangedTotal(ScanContext& context, const std::string& path,
+                                                              const std::optional<FolderIdentity>& seen) {
     if (measureEverything_ || !watch_) return std::nullopt;
     const auto found = roots_.find(path);
     if (found == roots_.end()) return std::nullopt;
@@ -331,7 +335,7 @@ std::optional<std::uint64_t> IncrementalSizer::unchangedTotal(ScanContext& conte
     if (!root.top || root.distrusted || root.top->stale || root.top->staleBelow || clock_.now() >= root.nextRecheck)
         return std::nullopt;
     // A folder removed and another made under its name is told by the removal's notification.
-    const auto identity = identityAt(path, false);
+    const auto identity = seen ? PosixResult<FolderIdentity>(*seen) : identityAt(path, false);
     if (!identity || *identity != root.identity) return std::nullopt;
     root.measuredThisScan = true;
     if (context.reportsProgress()) context.reportProgress({path, root.top->totalBytes, root.top->totalFiles});
@@ -507,6 +511,7 @@ void IncrementalSizer::markDueForRecheck(Root& root, TimePoint now) {
 }
 
 void IncrementalSizer::markStale(Folder& folder) {
+    everyFolderVouched_ = false;
     folder.stale = true;
     for (Folder* above = folder.parent; above != nullptr && !above->staleBelow; above = above->parent)
         above->staleBelow = true;
@@ -514,6 +519,7 @@ void IncrementalSizer::markStale(Folder& folder) {
 
 void IncrementalSizer::distrust(Root& root, const char* reason) {
     if (root.top && reason != nullptr) logOnce(reason);
+    everyFolderVouched_ = false;
     root.distrusted = true;
 }
 

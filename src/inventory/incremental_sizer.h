@@ -55,8 +55,9 @@ public:
     // Starts a scan; with `measureEverything` (a visible scan) every cache folder is measured
     // whole and remembered anew.
     void beginScan(bool measureEverything);
-    // The size of `path` with directorySize's warnings and progress.
-    std::uint64_t measure(ScanContext& context, const std::string& path);
+    // The size of `path` with directorySize's warnings and progress; `seen` as directorySize takes it.
+    std::uint64_t measure(ScanContext& context, const std::string& path,
+                          const std::optional<FolderIdentity>& seen = std::nullopt);
     // Ends a scan that ran to its end: the cache folders it did not measure are forgotten and
     // their watches dropped.
     void endScan();
@@ -75,7 +76,8 @@ private:
     struct Root;
     class TreeWalk;
 
-    std::optional<std::uint64_t> unchangedTotal(ScanContext& context, const std::string& path);
+    std::optional<std::uint64_t> unchangedTotal(ScanContext& context, const std::string& path,
+                                                const std::optional<FolderIdentity>& seen);
     void readChanges();
     void distrustMountedOver();
     void markStale(Folder& folder);
@@ -104,6 +106,9 @@ private:
     std::mutex watchersLock_;
     bool watchLimitReached_ = false; // guarded by watchersLock_ during walks
     bool measureEverything_ = true;
+    // Whether the last whole scan ended with every cache folder vouched for and nothing has
+    // touched one since, kept as things happen so that asking costs nothing at any number of folders.
+    bool everyFolderVouched_ = false;
     std::unordered_set<std::string> logged_;
 };
 

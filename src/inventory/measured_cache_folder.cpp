@@ -45,7 +45,8 @@ std::optional<CacheItem> measuredCacheFolder(ScanContext& context, std::string n
     // Taken before measuring: should the folder be swapped meanwhile, a clear finds that out.
     const auto identity = folderIdentityAt(path);
     if (!identity) return std::nullopt; // missing, unreachable or not a folder: nothing to warn about
-    const std::uint64_t size = context.findsFoldersOnly() ? firstFileBytes(path) : directorySize(context, path);
+    const std::uint64_t size =
+        context.findsFoldersOnly() ? firstFileBytes(path) : directorySize(context, path, *identity);
     if (size == 0) return std::nullopt;
     return CacheItem{std::move(name), std::move(path), size, *identity};
 }
