@@ -116,7 +116,8 @@ void CacheManager::performScan(bool showActivity, ScanSizing sizing) {
                 manager.notifyObservers();
             });
         };
-        KnownWinePrefixes oneShotPrefixes; // a scan that remembers nothing looks for them anew
+        KnownWinePrefixes oneShotPrefixes;                      // a scan that remembers nothing looks for them anew
+        if (!remembers) self->refreshScanner_.forgetLastScan(); // it publishes findings of its own
         auto result = remembers ? self->refreshScanner_.scan(self->scanSources_, sizing, token, reportProgress)
                                 : runScan(self->scanSources_, nullptr, sizing, oneShotPrefixes, token, reportProgress);
         self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
@@ -128,15 +129,30 @@ void CacheManager::performScan(bool showActivity, ScanSizing sizing) {
 void CacheManager::completeScan(const std::shared_ptr<CacheScanCancellation>& token, ScanResult result) {
     state_.isScanning = false;
     state_.showsScanActivity = false;
-    if (!token->isCancelled()) {
-        state_.apps = std::move(result.apps);
-        state_.sharedCaches = std::move(result.sharedCaches);
-        state_.systemMemory = result.memory;
+    if (token->isCancelled()) {
+        notifyObservers();
+        return;
+    }
+    state_.systemMemory = result.memory;
+    if (const auto& activity = result.activityOfPublishedApps) {
+        // The refresh scanner's findings are the ones published: only the activity is new.
+        for (std::size_t app = 0; app < std::min(activity->size(), state_.apps.size()); ++app) {
+            state_.apps[app].isRunning = (*activity)[app].isRunning;
+            state_.apps[app].liveRAMBytes = (*activity)[app].liveRAMBytes;
+        }
+    } else {
         std::sort(result.warnings.begin(), result.warnings.end());
         result.warnings.erase(std::unique(result.warnings.begin(), result.warnings.end()), result.warnings.end());
-        state_.scanWarnings = std::move(result.warnings);
-        state_.hasCompletedScan = true;
+        // Most scans find what the last one found: the views are told of findings only when they change.
+        if (result.apps != state_.apps || result.sharedCaches != state_.sharedCaches ||
+            result.warnings != state_.scanWarnings) {
+            state_.apps = std::move(result.apps);
+            state_.sharedCaches = std::move(result.sharedCaches);
+            state_.scanWarnings = std::move(result.warnings);
+            ++state_.findingsRevision;
+        }
     }
+    state_.hasCompletedScan = true;
     notifyObservers();
 }
 
@@ -192,6 +208,7 @@ void CacheManager::purge(const std::vector<CacheItem>& requested, const std::str
                     completion = std::move(completion)]() mutable {
         auto self = weak.lock();
         if (!self) return;
+        self->refreshScanner_.forgetLastScan(); // the clear changes the sizes published
         ClearTask(self->clearTaskLinks(std::move(completion)), std::move(items), std::move(start), startTime).run();
     });
 }
@@ -247,6 +264,7 @@ void CacheManager::showClearProgress(const CleanupProgress& record, const std::v
 
 void CacheManager::updateRemainingSize(std::size_t item, std::uint64_t bytes) {
     clearItemPlaces_.setSize(state_, item, bytes);
+    ++state_.findingsRevision;
 }
 
 void CacheManager::finishClear(const CleanupProgress& record, std::vector<std::string> problems,

@@ -28,6 +28,11 @@ struct PublishedState {
     std::vector<std::string> purgeErrors;
     std::vector<std::string> filesInUse; // of the last clear: left in place since programs held them open
     std::vector<std::string> scanWarnings;
+    // Counts the changes of `apps` (all but whether each runs and its memory), `sharedCaches` and
+    // `scanWarnings`, so that a view knows that thousands of folders are as it showed them without
+    // comparing them all. Equal counts mean unchanged; different ones may still hold the same (a
+    // clear that set a size to what it was).
+    std::uint64_t findingsRevision = 0;
 };
 
 // Whether a size that reads `bytes` waits for the running clear to measure it: while the clear

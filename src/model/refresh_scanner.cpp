@@ -14,31 +14,35 @@ ScanResult RefreshScanner::scan(const ScanSources& sources, ScanSizing sizing,
     const TimePoint start = clock_.now();
     const bool mayReuse = sizing == ScanSizing::changes && lastScan_ && start - lastScanStart_ < kRediscoveryPeriod;
     if (mayReuse && sizes_.vouchesForEveryFolder()) {
-        if (auto reused = reusedScan(sources)) return std::move(*reused);
+        if (auto activity = activityOfListedApps(sources)) {
+            ScanResult result;
+            result.activityOfPublishedApps = std::move(activity);
+            result.memory = getSystemMemory(sources.procRoot);
+            return result;
+        }
     }
     ScanResult result = runScan(sources, &sizes_, sizing, prefixes_, cancellation, std::move(progress));
     if (cancellation->isCancelled() || sizing == ScanSizing::presence) {
         lastScan_.reset();
     } else {
-        lastScan_ = result;
+        lastScan_.emplace();
+        for (const AdobeApp& app : result.apps) lastScan_->push_back({app.shortName, app.isRunning});
         lastScanStart_ = start;
     }
     return result;
 }
 
-std::optional<ScanResult> RefreshScanner::reusedScan(const ScanSources& sources) const {
-    ScanResult result = *lastScan_;
+std::optional<std::vector<AppActivity>> RefreshScanner::activityOfListedApps(const ScanSources& sources) const {
     const auto processes = getAdobeProcesses(sources.procRoot);
+    std::vector<AppActivity> activity;
     for (const SupportedApp& supported : sources.supportedApps) {
-        AdobeApp now;
-        countRunning(now, supported, processes);
-        const auto listed = std::ranges::find(result.apps, supported.shortName, &AdobeApp::shortName);
-        const bool wasRunning = listed != result.apps.end() && listed->isRunning;
+        const AppActivity now = activityOf(supported, processes);
+        const auto listed = std::ranges::find(*lastScan_, supported.shortName, &ListedApp::shortName);
+        const bool wasRunning = listed != lastScan_->end() && listed->isRunning;
         if (now.isRunning != wasRunning) return std::nullopt;
-        if (listed != result.apps.end()) listed->liveRAMBytes = now.liveRAMBytes;
+        if (listed != lastScan_->end()) activity.push_back(now);
     }
-    result.memory = getSystemMemory(sources.procRoot);
-    return result;
+    return activity;
 }
 
 } // namespace vantora

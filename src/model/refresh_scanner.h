@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vantora {
 
@@ -23,18 +25,32 @@ public:
 
     explicit RefreshScanner(const Clock& clock) : clock_(clock), sizes_(clock) {}
 
+    // A reused scan says only what changed since the last whole scan's findings were published
+    // (`ScanResult::activityOfPublishedApps`): the caller publishes every result it gets, and
+    // calls `forgetLastScan` before anything else changes the findings it published.
     ScanResult scan(const ScanSources& sources, ScanSizing sizing,
                     const std::shared_ptr<CacheScanCancellation>& cancellation, ScanContext::ProgressSink progress);
 
+    // The findings published are about to change otherwise (a clear, a scan of another kind): the
+    // next scan is a whole one.
+    void forgetLastScan() { lastScan_.reset(); }
+
 private:
-    // The last whole scan's findings with the running applications and memory read anew; none
-    // when an application started or stopped running, which may change what is listed.
-    std::optional<ScanResult> reusedScan(const ScanSources& sources) const;
+    // What a reused scan needs of the last whole scan: which applications it listed, in order,
+    // and whether each ran.
+    struct ListedApp {
+        std::string shortName;
+        bool isRunning;
+    };
+
+    // The activity of the applications the last whole scan listed, read anew; none when an
+    // application started or stopped running, which may change what is listed.
+    std::optional<std::vector<AppActivity>> activityOfListedApps(const ScanSources& sources) const;
 
     const Clock& clock_;
     IncrementalSizer sizes_;
     KnownWinePrefixes prefixes_;
-    std::optional<ScanResult> lastScan_; // of the last whole scan that ran to its end
+    std::optional<std::vector<ListedApp>> lastScan_; // of the last whole scan that ran to its end
     TimePoint lastScanStart_;
 };
 

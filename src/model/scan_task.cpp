@@ -54,14 +54,14 @@ std::optional<double> diskCacheLimit(ScanContext& context, const std::vector<Win
 
 } // namespace
 
-void countRunning(AdobeApp& app, const SupportedApp& supported, const std::vector<ProcInfo>& processes) {
-    app.isRunning = false;
-    app.liveRAMBytes = 0;
+AppActivity activityOf(const SupportedApp& supported, const std::vector<ProcInfo>& processes) {
+    AppActivity activity;
     for (const ProcInfo& process : processes) {
         if (process.name.find(supported.processMatch) == std::string::npos) continue;
-        app.isRunning = true;
-        app.liveRAMBytes = saturatingAdd(app.liveRAMBytes, process.rssKB * 1024);
+        activity.isRunning = true;
+        activity.liveRAMBytes = saturatingAdd(activity.liveRAMBytes, process.rssKB * 1024);
     }
+    return activity;
 }
 
 ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing, KnownWinePrefixes& prefixes,
@@ -84,8 +84,10 @@ ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizi
     ScanResult result;
     for (const SupportedApp& supported : sources.supportedApps) {
         if (cancellation->isCancelled()) break;
-        AdobeApp app{supported.displayName, supported.shortName, supported.icon, false, 0, {}, std::nullopt};
-        countRunning(app, supported, processes);
+        const AppActivity activity = activityOf(supported, processes);
+        AdobeApp app{supported.displayName, supported.shortName,   supported.icon,
+                     activity.isRunning,    activity.liveRAMBytes, {},
+                     std::nullopt};
         app.cacheItems = scanCachesFor(context, supported);
         for (const WinePrefix& prefix : *prefixes)
             std::ranges::move(scanWineCachesFor(context, supported, prefix), std::back_inserter(app.cacheItems));

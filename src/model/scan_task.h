@@ -39,16 +39,28 @@ enum class ScanSizing {
     presence,
 };
 
+// Whether an application runs, and its resident bytes: what changes from one second to the next
+// while its caches stay as they are.
+struct AppActivity {
+    bool isRunning = false;
+    std::uint64_t liveRAMBytes = 0;
+};
+
 // What one scan found, ready to publish.
 struct ScanResult {
     std::vector<AdobeApp> apps;
     std::vector<CacheItem> sharedCaches;
     SystemMemoryInfo memory;
     std::vector<std::string> warnings;
+    // Set only by a refresh that found nothing anew: the applications, caches and warnings
+    // published last stay as they are (the lists above are empty), all but the activity of each
+    // listed application, given here in list order. Thousands of cache folders are not copied
+    // every second to say that they did not change.
+    std::optional<std::vector<AppActivity>> activityOfPublishedApps;
 };
 
-// Sets whether `app` runs, and its resident bytes, from the processes that `supported` matches.
-void countRunning(AdobeApp& app, const SupportedApp& supported, const std::vector<ProcInfo>& processes);
+// Whether the processes that `supported` matches run, and their resident bytes.
+AppActivity activityOf(const SupportedApp& supported, const std::vector<ProcInfo>& processes);
 
 // The worker's side of a scan: finds and sizes every application's caches and the shared caches,
 // in the home and in the Wine prefixes (`prefixes`, looked for anew unless the scan only measures

@@ -267,21 +267,31 @@ TEST(Scan, AnIdleRefreshReusesItsFindingsUntilTheRediscoveryPeriodEnds) {
         return h.queue.runUntil([&] { return !h.state().isScanning; });
     };
 
+    const std::uint64_t firstFindings = h.state().findingsRevision;
     h.home.makeFile("Library/Caches/Adobe/Photoshop/b.bin", kMB);
     h.processes.add(401, {"/Applications/Adobe After Effects 2025/Adobe After Effects 2025"}, 3000);
     ASSERT_TRUE(tick());
     EXPECT_EQ(appNames(h.state()), std::vector<std::string>{"After Effects"}) << "the last findings, reused";
     EXPECT_EQ(appNamed(h.state(), "After Effects").liveRAMBytes, 3000u * 1024) << "the processes, read anew";
+    EXPECT_EQ(h.state().findingsRevision, firstFindings) << "views need not look at findings that stayed";
 
     h.processes.add(402, {"/Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025"}, 1000);
     ASSERT_TRUE(tick());
     EXPECT_EQ(appNames(h.state()), (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop"}))
         << "an application that started running may be listed anew: a whole scan";
 
+    EXPECT_NE(h.state().findingsRevision, firstFindings);
+
+    // A whole scan that finds what was published leaves the findings' revision as it was.
+    const std::uint64_t secondFindings = h.state().findingsRevision;
+    for (auto waited = 1s; waited <= RefreshScanner::kRediscoveryPeriod; waited += 1s) ASSERT_TRUE(tick());
+    EXPECT_EQ(h.state().findingsRevision, secondFindings);
+
     h.home.makeFile("Library/Caches/Adobe/Audition/c.bin", kMB);
     for (auto waited = 1s; waited <= RefreshScanner::kRediscoveryPeriod; waited += 1s) ASSERT_TRUE(tick());
     EXPECT_EQ(appNames(h.state()),
               (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop", "Audition"}));
+    EXPECT_NE(h.state().findingsRevision, secondFindings);
     h.manager->stopRefreshing();
 }
 
