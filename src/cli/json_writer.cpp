@@ -64,6 +64,12 @@ JsonWriter& JsonWriter::null() {
     return *this;
 }
 
+JsonWriter& JsonWriter::written(std::string_view json) {
+    beforeElement();
+    text_ += json;
+    return *this;
+}
+
 std::string JsonWriter::finish() && {
     text_ += '\n';
     return std::move(text_);

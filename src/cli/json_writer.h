@@ -37,8 +37,13 @@ public:
         return value(memberValue);
     }
 
+    // A value written before by a one-line writer (`finishValue`), taken as it stands.
+    JsonWriter& written(std::string_view json);
+
     // The text written, with a final newline.
     std::string finish() &&;
+    // The text of the one value written, without the newline, for `written`.
+    std::string finishValue() && { return std::move(text_); }
 
 private:
     JsonWriter& open(char bracket);

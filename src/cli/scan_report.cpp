@@ -69,10 +69,32 @@ void writeTableItems(std::ostringstream& out, const std::vector<CacheItem>& item
 
 } // namespace
 
-std::string scanJson(const PublishedState& state, JsonWriter::Layout layout) {
+const std::vector<std::string>& CacheItemsJson::lists(const PublishedState& state) {
+    if (revision_ == state.findingsRevision) return lists_;
+    const auto written = [](const std::vector<CacheItem>& items) {
+        JsonWriter json(JsonWriter::Layout::oneLine);
+        writeItems(json, items);
+        return std::move(json).finishValue();
+    };
+    lists_.clear();
+    for (const auto& app : state.apps) lists_.push_back(written(app.cacheItems));
+    lists_.push_back(written(state.sharedCaches));
+    revision_ = state.findingsRevision;
+    return lists_;
+}
+
+std::string scanJson(const PublishedState& state, JsonWriter::Layout layout, CacheItemsJson* itemLists) {
+    const std::vector<std::string>* lists = itemLists ? &itemLists->lists(state) : nullptr;
+    const auto writeList = [&](JsonWriter& json, std::size_t index, const std::vector<CacheItem>& items) {
+        if (lists)
+            json.written((*lists)[index]);
+        else
+            writeItems(json, items);
+    };
     JsonWriter json(layout);
     json.beginObject().key("apps").beginArray();
-    for (const auto& app : state.apps) {
+    for (std::size_t index = 0; index < state.apps.size(); ++index) {
+        const AdobeApp& app = state.apps[index];
         json.beginObject()
             .member("appName", app.appName)
             .member("shortName", app.shortName)
@@ -81,11 +103,11 @@ std::string scanJson(const PublishedState& state, JsonWriter::Layout layout) {
             .member("liveRAMBytes", app.liveRAMBytes)
             .member("diskCacheLimitGB", app.diskCacheLimitGB)
             .key("cacheItems");
-        writeItems(json, app.cacheItems);
+        writeList(json, index, app.cacheItems);
         json.endObject();
     }
     json.endArray().key("sharedCaches");
-    writeItems(json, state.sharedCaches);
+    writeList(json, state.apps.size(), state.sharedCaches);
     json.key("systemMemory")
         .beginObject()
         .member("totalRAM", state.systemMemory.totalRAM)

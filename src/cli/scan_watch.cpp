@@ -4,6 +4,7 @@
 #include "cli/scan_report.h"
 #include "inventory/cache_records.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -13,25 +14,49 @@ namespace vantora {
 namespace {
 
 // The parts of a published state that the output shows, kept so that a state that shows the same
-// is known without writing out thousands of folders again. The table leaves out the memory figures.
+// is known without writing out thousands of folders again, and, while the findings keep their
+// revision, without comparing them either. The table leaves out the memory figures.
 class ShownState {
 public:
-    ShownState(const PublishedState& state, bool withMemory)
-        : apps_(state.apps), sharedCaches_(state.sharedCaches), scanWarnings_(state.scanWarnings),
-          withMemory_(withMemory), systemMemory_(state.systemMemory), totalRAMGB_(state.totalRAMGB) {}
+    explicit ShownState(bool withMemory) : withMemory_(withMemory) {}
 
-    bool showsTheSameAs(const PublishedState& state) const {
-        return state.apps == apps_ && state.sharedCaches == sharedCaches_ && state.scanWarnings == scanWarnings_ &&
-               (!withMemory_ || (state.systemMemory == systemMemory_ && state.totalRAMGB == totalRAMGB_));
+    // Takes in what `state` shows; false when that is what was shown already.
+    bool takeIn(const PublishedState& state) {
+        bool changed = false;
+        if (!findingsRevision_ || state.findingsRevision != *findingsRevision_) {
+            findingsRevision_ = state.findingsRevision;
+            if (state.apps != apps_ || state.sharedCaches != sharedCaches_ || state.scanWarnings != scanWarnings_) {
+                apps_ = state.apps;
+                sharedCaches_ = state.sharedCaches;
+                scanWarnings_ = state.scanWarnings;
+                changed = true;
+            }
+        }
+        // The same findings: only whether the applications run, and their memory, may differ.
+        for (std::size_t app = 0; app < apps_.size(); ++app) {
+            AdobeApp& shown = apps_[app];
+            const AdobeApp& now = state.apps[app];
+            if (now.isRunning == shown.isRunning && now.liveRAMBytes == shown.liveRAMBytes) continue;
+            shown.isRunning = now.isRunning;
+            shown.liveRAMBytes = now.liveRAMBytes;
+            changed = true;
+        }
+        if (withMemory_ && (state.systemMemory != systemMemory_ || state.totalRAMGB != totalRAMGB_)) {
+            systemMemory_ = state.systemMemory;
+            totalRAMGB_ = state.totalRAMGB;
+            changed = true;
+        }
+        return changed;
     }
 
 private:
+    std::optional<std::uint64_t> findingsRevision_;
     std::vector<AdobeApp> apps_;
     std::vector<CacheItem> sharedCaches_;
     std::vector<std::string> scanWarnings_;
     bool withMemory_;
     SystemMemoryInfo systemMemory_;
-    double totalRAMGB_;
+    double totalRAMGB_ = 0.0;
 };
 
 } // namespace
@@ -41,7 +66,8 @@ int runScanWatch(bool json, StandardOutput& output) {
     output.giveUpWhenReadable(session.terminationNotice());
     CacheManager& manager = session.manager();
     const bool colour = !json && ::isatty(STDOUT_FILENO) == 1;
-    std::optional<ShownState> shownState;
+    ShownState shownState(json);
+    CacheItemsJson itemLists;
     std::string shown;
 
     const auto showChange = [&] {
@@ -50,9 +76,8 @@ int runScanWatch(bool json, StandardOutput& output) {
         if (output.readerIsGone()) return;
         const PublishedState& state = manager.state();
         if (!state.hasCompletedScan) return;
-        if (shownState && shownState->showsTheSameAs(state)) return;
-        shownState.emplace(state, json);
-        std::string text = json ? scanJson(state, JsonWriter::Layout::oneLine) : scanTable(state, colour);
+        if (!shownState.takeIn(state) && !shown.empty()) return;
+        std::string text = json ? scanJson(state, JsonWriter::Layout::oneLine, &itemLists) : scanTable(state, colour);
         if (text == shown) return;
         // A blank line between tables; JSON objects are one a line already.
         output.write(json || shown.empty() ? text : "\n" + text);
