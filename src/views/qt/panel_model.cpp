@@ -42,7 +42,9 @@ PanelModel::~PanelModel() {
 }
 
 void PanelModel::updateRows() {
+    if (!state().isClearing && rowsFindings_ == state().findingsRevision) return;
     rows_.update(panelRows(state(), [this](const auto& items) { return manager_->isSizePending(items); }));
+    rowsFindings_ = state().isClearing ? std::nullopt : std::optional(state().findingsRevision);
 }
 
 void PanelModel::updateClearResultAnnouncement() {

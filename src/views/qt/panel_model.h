@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantora {
@@ -122,6 +123,10 @@ private:
     std::function<void()> onQuit_;
     PanelRowsModel rows_;
     int observerId_ = 0;
+    // The findings the rows show, while no clear runs: outside a clear the rows follow from the
+    // findings alone, and a refresh tick that found nothing anew needs no row, nor the tooltip of
+    // thousands of folders, built again.
+    std::optional<std::uint64_t> rowsFindings_;
     bool wasClearing_ = false;
     QString clearResultAnnouncement_;
 };
