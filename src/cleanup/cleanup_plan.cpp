@@ -1,5 +1,6 @@
 #include "cleanup/cleanup_plan.h"
 
+#include "cleanup/descriptor_budget.h"
 #include "cleanup/forbidden_roots.h"
 #include "cleanup/removal_failure.h"
 #include "platform/directory_walk.h"
@@ -15,7 +16,12 @@
 namespace vantora {
 namespace {
 
-constexpr std::size_t kThreads = 2;
+constexpr std::size_t kMostThreads = 2;
+
+// As many threads as the descriptors allowed to one step of a clear let walk at once.
+std::size_t walkThreads() {
+    return std::clamp<std::size_t>(clearDescriptorBudget() / kWalkDescriptorsPerThread, 1, kMostThreads);
+}
 
 // One thread's share of a plan. Deques grow without copying what they hold, which keeps the
 // peak of plans of millions of entries low.
@@ -77,9 +83,9 @@ void setEnds(std::vector<PlannedFolder>& folders) {
     }
 }
 
-// The walk of one item's folder by two threads: the caller, which alone calls `progress` (at
-// once for its own entries, at the end for the helper's), and a helper. Each plans into its own
-// share; the walk's folder numbers put the folders back in order.
+// The walk of one item's folder by the caller, which alone calls `progress` (at once for its own
+// entries, at the end for the helper's), and a helper. Each plans into its own share; the walk's folder numbers put the
+// folders back in order.
 class PlanWalk {
 public:
     PlanWalk(const PlanProgress& progress, const FileNameFilter& files) : progress_(progress), files_(files) {}
@@ -165,7 +171,7 @@ private:
 
     const PlanProgress& progress_;
     const FileNameFilter& files_;
-    std::array<Share, kThreads> shares_;
+    std::array<Share, kMostThreads> shares_;
 };
 
 } // namespace
@@ -236,7 +242,7 @@ CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measu
     // The walk starts from the pinned descriptor, so it lists the very folder the removals will
     // reach, even if the path was swapped for another folder meanwhile.
     PlanWalk walk(progress, files);
-    walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), kThreads);
+    walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), walkThreads());
     walk.fill(plan, pinned.inode);
     return plan;
 }

@@ -15,8 +15,8 @@
 namespace vantora {
 namespace {
 
-// Folders kept open below the root, the deepest ones; deeper trees cost a ".." now and then.
-constexpr std::size_t kOpenLevels = 16;
+// Folders kept open below the root at most, the deepest ones; deeper trees cost a ".." now and then.
+constexpr std::size_t kMostOpenLevels = 16;
 // Removals between two checks of a folder's whole place, unless the folder is deeper than this.
 constexpr std::size_t kRemovalsBetweenChecks = 64;
 
@@ -50,6 +50,10 @@ std::unexpected<FolderTrail::Failure> failure(std::size_t folder, const PosixErr
     return std::unexpected(FolderTrail::Failure{folder, error});
 }
 
+bool isOutOfDescriptors(const PosixError& error) {
+    return error.code == EMFILE || error.code == ENFILE;
+}
+
 // Whether the folder open as `descriptor` has been removed (its last name gone).
 bool isRemoved(int descriptor) {
     struct statx info {};
@@ -58,8 +62,10 @@ bool isRemoved(int descriptor) {
 
 } // namespace
 
-FolderTrail::FolderTrail(const CleanupPlan& plan)
-    : plan_(plan), removalsSinceCheck_(std::numeric_limits<std::size_t>::max()) {
+FolderTrail::FolderTrail(const CleanupPlan& plan, std::size_t descriptors)
+    : plan_(plan), openLevels_(std::clamp<std::size_t>(descriptors - std::min(descriptors, descriptorsHolding(0)), 1,
+                                                       kMostOpenLevels)),
+      removalsSinceCheck_(std::numeric_limits<std::size_t>::max()) {
     levels_.push_back({0, OwnedDescriptor(-1), plan.directoryHandle->descriptor()});
 }
 
@@ -94,13 +100,13 @@ std::expected<void, FolderTrail::Failure> FolderTrail::climbOne() {
     Level& above = levels_[levels_.size() - 2];
     if (above.descriptor < 0) {
         runStepHook("..");
-        PosixResult<OwnedDescriptor> opened = openFolderBelow(descriptorHere(), "..");
+        PosixResult<OwnedDescriptor> opened = openMakingRoom(descriptorHere(), "..");
         if (opened && expectFolder(opened->get(), above.folder)) {
             above.owned = std::move(*opened);
             above.descriptor = above.owned.get();
         } else {
-            // The folder here was moved or removed: the way up is taken again by names, from the
-            // nearest folder above that is still open.
+            // The folder here was moved or removed, or no descriptor was left for its parent: the
+            // way up is taken again by names, from the nearest folder above that is still open.
             const std::size_t target = above.folder;
             std::size_t open = levels_.size() - 2;
             while (levels_[open].descriptor < 0) --open; // the root is always open
@@ -119,13 +125,13 @@ std::expected<void, FolderTrail::Failure> FolderTrail::descendTo(std::size_t fol
         const std::string& name = plan_.folders[*next].name;
         if (!isPlainName(name)) return failure(*next, PosixError::fromCode(EINVAL));
         runStepHook(name);
-        PosixResult<OwnedDescriptor> opened = openFolderBelow(descriptorHere(), name);
+        PosixResult<OwnedDescriptor> opened = openMakingRoom(descriptorHere(), name);
         if (!opened) return failure(*next, opened.error());
         if (auto expected = expectFolder(opened->get(), *next); !expected) return failure(*next, expected.error());
         const int descriptor = opened->get();
         levels_.push_back({*next, std::move(*opened), descriptor});
-        if (levels_.size() - 1 > kOpenLevels) {
-            Level& shallow = levels_[levels_.size() - 1 - kOpenLevels];
+        if (levels_.size() - 1 > openLevels_) {
+            Level& shallow = levels_[levels_.size() - 1 - openLevels_];
             shallow.owned.reset(-1);
             shallow.descriptor = -1;
         }
@@ -142,7 +148,18 @@ std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
         int parent = levels_[level - 1].descriptor;
         OwnedDescriptor up(-1);
         if (parent < 0) {
+            runStepHook("..");
             PosixResult<OwnedDescriptor> opened = openFolderBelow(below, "..");
+            if (!opened && isOutOfDescriptors(opened.error())) {
+                // The folder checked here, the shallowest open level, is needed only until its
+                // parent is open, like the parents this check opens: it is given back too.
+                if (level < levels_.size() - 1 && below == levels_[level].descriptor) {
+                    reopened = std::move(levels_[level].owned);
+                    levels_[level].descriptor = -1;
+                }
+                opened = openMakingRoom(below, "..");
+                if (!opened && isOutOfDescriptors(opened.error())) return failure(folder, opened.error());
+            }
             if (!opened || !expectFolder(opened->get(), levels_[level - 1].folder))
                 return failure(folder, PosixError::fromCode(isRemoved(below) ? ENOENT : ESTALE));
             up = std::move(*opened);
@@ -158,6 +175,25 @@ std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
     }
     if (auto inPlace = plan_.directoryHandle->confirmInPlace(); !inPlace) return failure(0, inPlace.error());
     return {};
+}
+
+PosixResult<OwnedDescriptor> FolderTrail::openMakingRoom(int parent, const std::string& name) {
+    for (;;) {
+        PosixResult<OwnedDescriptor> opened = openFolderBelow(parent, name);
+        if (opened || !isOutOfDescriptors(opened.error()) || !giveBackShallowestLevel()) return opened;
+    }
+}
+
+bool FolderTrail::giveBackShallowestLevel() {
+    // The open levels are always the deepest ones, next to each other.
+    const std::size_t here = levels_.size() - 1;
+    std::size_t shallowest = here;
+    while (shallowest > 1 && levels_[shallowest - 1].descriptor >= 0) --shallowest;
+    if (shallowest == here) return false;
+    levels_[shallowest].owned.reset(-1);
+    levels_[shallowest].descriptor = -1;
+    openLevels_ = here - shallowest;
+    return true;
 }
 
 PosixResult<void> FolderTrail::isPlanned(const FolderIdentity& identity, std::size_t folder) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/descriptor_budget.h"
 #include "cleanup/removal_failure.h"
 #include "platform/folder_identity.h"
 #include "platform/owned_descriptor.h"
@@ -24,7 +25,9 @@ namespace vantora {
 // below it by "..", and accepted only if it is the planned folder (inode) on the root's mount: a
 // link, another folder put in its place, or a file system mounted there since planning stops the
 // way (ELOOP or ENOTDIR, ESTALE, EXDEV). The deepest few levels stay open (a bounded number of
-// descriptors); shallower ones are reached again when the way leads back up.
+// descriptors); shallower ones are reached again when the way leads back up. When the process
+// runs out of descriptors all the same, the trail gives back its shallowest open levels and
+// keeps to fewer from then on; it needs three at the least.
 //
 // The folder's whole place, up to the root's own path, is checked again before its entries are
 // removed, and then after every so many removals (never fewer than the folder is deep, so the
@@ -38,8 +41,13 @@ public:
         PosixError error;
     };
 
-    // Starts at the plan's root, which must be pinned.
-    explicit FolderTrail(const CleanupPlan& plan);
+    // The descriptors a trail holds at most while it keeps `openLevels` levels open: those and
+    // the two that a check of its place opens for a moment (the pinned root is not counted).
+    static constexpr std::size_t descriptorsHolding(std::size_t openLevels) { return openLevels + 2; }
+
+    // Starts at the plan's root, which must be pinned, and holds at most `descriptors` at once
+    // (three at the least; more than a few dozen do not make it faster).
+    explicit FolderTrail(const CleanupPlan& plan, std::size_t descriptors = clearDescriptorBudget());
     FolderTrail(const FolderTrail&) = delete;
     FolderTrail& operator=(const FolderTrail&) = delete;
 
@@ -77,6 +85,12 @@ private:
     std::expected<void, Failure> climbOne();
     std::expected<void, Failure> descendTo(std::size_t folder);
     std::expected<void, Failure> confirmPlace();
+    // openFolderBelow, which on EMFILE or ENFILE gives back the shallowest open levels one by one
+    // and tries again. `parent` must be the folder here or no level's.
+    PosixResult<OwnedDescriptor> openMakingRoom(int parent, const std::string& name);
+    // Closes the shallowest open level, never the folder here, and keeps to the levels still
+    // open from then on; false when no other level is open.
+    bool giveBackShallowestLevel();
     // Whether a folder is the planned `folder` on the root's mount (ESTALE or EXDEV if not):
     // what `identity` tells, the open `descriptor`, or the entry under its name in `parent`.
     PosixResult<void> isPlanned(const FolderIdentity& identity, std::size_t folder) const;
@@ -84,6 +98,7 @@ private:
     PosixResult<void> expectEntry(int parent, std::size_t folder) const;
 
     const CleanupPlan& plan_;
+    std::size_t openLevels_;               // kept open below the root, the deepest ones
     std::vector<Level> levels_;            // from the root to the folder reached
     std::vector<std::size_t> way_;         // scratch for descents
     std::size_t removalsSinceCheck_;       // since the place was last checked whole

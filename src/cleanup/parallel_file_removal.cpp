@@ -1,5 +1,6 @@
 #include "cleanup/parallel_file_removal.h"
 
+#include "cleanup/descriptor_budget.h"
 #include "cleanup/folder_trail.h"
 #include "platform/saturating_add.h"
 
@@ -15,15 +16,23 @@ namespace {
 // Small enough that the last worker never waits long for the others, large enough that the
 // lock is taken rarely next to the system calls of the removals.
 constexpr std::size_t kBatchFiles = 64;
+// A thread more pays off only while each trail keeps a few levels open: with fewer, most moves
+// between folders would cost a climb by "..".
+constexpr std::size_t kFewestOpenLevelsOfAThread = 4;
 
 } // namespace
 
 ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount, const OpenFiles& inUse)
     : plan_(plan), inUse_(inUse) {
     const std::size_t files = plan.files.size();
-    // Another thread pays off only for a few batches of work.
+    // Another thread pays off only for a few batches of work, and only with the descriptors for
+    // its trail.
+    const std::size_t descriptors = clearDescriptorBudget();
     const std::size_t workers =
-        std::clamp<std::size_t>(files / (2 * kBatchFiles), 1, std::max<std::size_t>(threadCount, 1));
+        std::clamp<std::size_t>(std::min({files / (2 * kBatchFiles), threadCount,
+                                          descriptors / FolderTrail::descriptorsHolding(kFewestOpenLevelsOfAThread)}),
+                                1, std::max<std::size_t>(threadCount, 1));
+    descriptorsPerTrail_ = descriptors / workers;
     for (std::size_t worker = 0; worker < workers; ++worker)
         runs_.push_back({files * worker / workers, files * (worker + 1) / workers});
     failures_.resize(workers);
@@ -48,7 +57,7 @@ ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
 void ParallelFileRemoval::work(std::size_t worker, Run batch,
                                const std::function<void(const PlannedFile&)>* afterEachFile,
                                const std::atomic<bool>& abandoned) {
-    FolderTrail trail(plan_);
+    FolderTrail trail(plan_, descriptorsPerTrail_);
     for (; batch.size() > 0; batch = claim(worker)) {
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;

@@ -25,7 +25,8 @@ namespace vantora {
 // closes it, and would take the data from under the program.
 class ParallelFileRemoval {
 public:
-    // At most `threadCount` threads in all (the caller's included); a small plan gets fewer.
+    // At most `threadCount` threads in all (the caller's included); a small plan gets fewer, and
+    // so does a process that may open few descriptors (clearDescriptorBudget).
     // The files listed with an identity in `inUse` are left in place.
     ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount, const OpenFiles& inUse);
 
@@ -61,6 +62,7 @@ private:
 
     const CleanupPlan& plan_;
     const OpenFiles& inUse_;
+    std::size_t descriptorsPerTrail_;
     std::mutex runsLock_;
     std::vector<Run> runs_;                             // one per worker; guarded by runsLock_
     std::vector<std::vector<RemovalFailure>> failures_; // one per worker, each written by its worker only

@@ -20,9 +20,10 @@
 namespace vantora {
 namespace {
 
-// Folders a thread keeps open below the one it started from. Deeper trees cost a re-open by
-// names now and then, never a descriptor more.
-constexpr std::size_t kOpenLevels = 16;
+// Folders a thread keeps open below the one it started from: besides them it holds that folder,
+// one being opened, and one it handed over that may wait in the pool. Deeper trees cost a
+// re-open by names now and then, never a descriptor more.
+constexpr std::size_t kOpenLevels = kWalkDescriptorsPerThread - 3;
 constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
 struct Status {

@@ -28,6 +28,9 @@ struct WalkEntry {
     std::string path() const;
 };
 
+// The most descriptors a walk holds at once for each of its threads, at any depth.
+inline constexpr std::size_t kWalkDescriptorsPerThread = 19;
+
 enum class WalkDecision { proceed, skipContents, stop };
 
 // Where a walk met a problem: opening or reading a folder, reading one entry's status, a folder
@@ -66,10 +69,10 @@ struct WalkHandlers {
 // so every folder is reached by single names from the root: never by a path text, whatever its
 // length, and never through a link.
 //
-// Descriptors: a bounded number per thread whatever the depth. Each thread keeps the folders it
-// walks open only near the deepest level it is at; it reaches a shallower folder again by single
-// names from the nearest folder it still holds (O_NOFOLLOW), and checks that the folder reached
-// is the one it left. Everything opened is closed before the call returns.
+// Descriptors: at most kWalkDescriptorsPerThread per thread whatever the depth. Each thread
+// keeps the folders it walks open only near the deepest level it is at; it reaches a shallower
+// folder again by single names from the nearest folder it still holds (O_NOFOLLOW), and checks
+// that the folder reached is the one it left. Everything opened is closed before the call returns.
 //
 // Returns false only when the root could not be opened (after reporting it).
 bool walkDirectoryTree(const std::string& root, const WalkHandlers& handlers, std::size_t threads = 1);

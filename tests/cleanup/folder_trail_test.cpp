@@ -1,6 +1,7 @@
 #include "cleanup/folder_trail.h"
 #include "descriptor_check.h"
 #include "plan_clearing.h"
+#include "step_hook_scope.h"
 #include "support/bind_mount.h"
 #include "support/descriptor_limit.h"
 
@@ -166,6 +167,38 @@ TEST_F(FolderTrailTest, GoesUpAndDownATreeFarDeeperThanTheDescriptorsItMayHold) 
 
     EXPECT_THAT(testing::clearPlan(plan), IsEmpty());
     EXPECT_TRUE(fs::is_empty(home.at("root")));
+}
+
+TEST_F(FolderTrailTest, MakesDoWithTheFewDescriptorsLeftWhenTheRestOfTheProcessTakesTheOthers) {
+    // Taken before the clear, all but the three a trail needs at least (the folder it works in,
+    // two for a moment while it checks that folder's place); or all of them once its window of
+    // open levels is full, as the check opens the parent of the shallowest level, which the trail
+    // still needs for that very step.
+    for (const bool whileChecking : {false, true}) {
+        SCOPED_TRACE(whileChecking ? "all taken while checking a place" : "all but three taken before");
+        testing::TempHome tree;
+        tree.makeChain("root", 100, std::string(100, 'd'), 1);
+        const CleanupPlan plan = testing::planOf(tree.at("root"));
+        ASSERT_THAT(plan.errors, IsEmpty());
+        const testing::DescriptorLimit limit(64);
+        std::vector<OwnedDescriptor> taken;
+        const auto takeAllBut = [&](std::size_t left) {
+            for (int copy = ::dup(plan.directoryHandle->descriptor()); copy >= 0; copy = ::dup(copy))
+                taken.emplace_back(copy);
+            ASSERT_EQ(errno, EMFILE);
+            ASSERT_GE(taken.size(), left);
+            taken.erase(taken.end() - std::ptrdiff_t(left), taken.end());
+        };
+        if (!whileChecking) takeAllBut(3);
+        {
+            const testing::StepHookScope scope([&](std::string_view name) {
+                if (whileChecking && name == ".." && taken.empty()) takeAllBut(0);
+            });
+            EXPECT_THAT(testing::clearPlan(plan), IsEmpty());
+        }
+        EXPECT_FALSE(taken.empty());
+        EXPECT_TRUE(fs::is_empty(tree.at("root")));
+    }
 }
 
 } // namespace

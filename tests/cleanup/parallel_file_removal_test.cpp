@@ -1,6 +1,7 @@
 #include "cleanup/parallel_file_removal.h"
 #include "descriptor_check.h"
 #include "plan_clearing.h"
+#include "support/descriptor_limit.h"
 #include "support/measured_identity.h"
 
 #include <filesystem>
@@ -134,6 +135,20 @@ TEST_F(ParallelFileRemovalTest, LeavesFilesInUseInPlaceAndTheirFoldersWithThem) 
         EXPECT_FALSE(fs::exists(home.at("cache/d1")));
         fs::remove_all(home.at("cache"));
     }
+}
+
+TEST_F(ParallelFileRemovalTest, KeepsEveryThreadOfADeepTreeWithinTheDescriptorsTheProcessMayOpen) {
+    // Deep enough that each of four workers starts hundreds of levels down, all at once; few
+    // descriptors for the planning walk and the removal alike, on any number of cores.
+    constexpr std::size_t kLevels = 600;
+    home.makeChain("cache", kLevels, std::string(50, 'd'), 1);
+    const testing::DescriptorLimit limit(48);
+    const CleanupPlan plan = makeCleanupPlan(home.at("cache"), testing::measuredIdentity(home.at("cache")), nullptr);
+    EXPECT_THAT(plan.errors, ::testing::IsEmpty());
+    ASSERT_EQ(plan.files.size(), kLevels);
+
+    EXPECT_THAT(testing::clearPlan(plan, 4), ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_empty(home.at("cache")));
 }
 
 TEST_F(ParallelFileRemovalTest, StopsEveryWorkerOnceAbandoned) {

@@ -2,6 +2,7 @@
 #include "cleanup/folder_trail.h"
 #include "descriptor_check.h"
 #include "plan_clearing.h"
+#include "step_hook_scope.h"
 #include "support/bind_mount.h"
 
 #include <algorithm>
@@ -74,12 +75,7 @@ void swapForLink(const testing::TempHome& home, const std::string& relative) {
     fs::create_symlink(relative.empty() ? home.at("outside") : home.at("outside/" + relative), path);
 }
 
-struct StepHookScope {
-    explicit StepHookScope(FolderTrail::StepHook hook) { FolderTrail::setStepHookForTesting(std::move(hook)); }
-    ~StepHookScope() { FolderTrail::setStepHookForTesting(nullptr); }
-    StepHookScope(const StepHookScope&) = delete;
-    StepHookScope& operator=(const StepHookScope&) = delete;
-};
+using testing::StepHookScope;
 
 // A link met on the way stops the walk with one of these; a folder moved or replaced with ESTALE.
 const auto kRefusal = AnyOf(Eq(ELOOP), Eq(ENOTDIR), Eq(ESTALE));
