@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/folder_watchers.h"
+#include "inventory/remembered_folders.h"
 #include "inventory/scan_context.h"
 #include "platform/clock.h"
 #include "platform/folder_identity.h"
@@ -9,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace vantora {
+
+struct ListedFolders;
 
 // How the sizer reaches the change notifications; tests replace parts of it to meet the watch
 // limit or a file system that notifications do not cover.
@@ -72,39 +75,32 @@ public:
     std::uint64_t listings() const { return listings_; }
 
 private:
-    struct Folder;
-    struct Root;
-    class TreeWalk;
-
     std::optional<std::uint64_t> unchangedTotal(ScanContext& context, const std::string& path,
                                                 const std::optional<FolderIdentity>& seen);
     void readChanges();
     void distrustMountedOver();
-    void markStale(Folder& folder);
-    void markDueForRecheck(Root& root, TimePoint now);
+    void markStale(RememberedFolder& folder);
+    void markDueForRecheck(RememberedCacheFolder& root, TimePoint now);
     // Measures the folder whole next time, with a log line once per `reason` (none for null).
-    void distrust(Root& root, const char* reason);
+    void distrust(RememberedCacheFolder& root, const char* reason);
     void distrustAll(const char* reason);
-    std::uint64_t measureWhole(ScanContext& context, Root& root, const std::string& path, int descriptor);
-    bool refresh(ScanContext& context, Root& root, int descriptor);
-    bool relist(ScanContext& context, Root& root, int descriptor, Folder& folder, std::vector<Folder*>& relistNext);
-    void replayWarnings(ScanContext& context, const Folder& top) const;
-    void watchFolder(Folder& folder, int descriptor);
-    void forget(std::unique_ptr<Folder> subtree);
+    std::uint64_t measureWhole(ScanContext& context, RememberedCacheFolder& root, const std::string& path,
+                               int descriptor);
+    bool refresh(ScanContext& context, RememberedCacheFolder& root, int descriptor);
+    bool relist(ScanContext& context, RememberedCacheFolder& root, int descriptor, RememberedFolder& folder,
+                std::vector<RememberedFolder*>& relistNext);
+    TimePoint takeListed(const ListedFolders& listed, TimePoint listedAt, bool spreadRechecks,
+                         std::vector<RememberedFolder*>& relistNext);
+    void replayWarnings(ScanContext& context, const RememberedFolder& top) const;
     void logOnce(const char* reason);
 
     const Clock& clock_;
-    IncrementalSizerEnvironment environment_;
-    std::optional<FolderWatch> watch_;
+    std::function<bool(int descriptor)> notificationsSeeEveryChange_;
+    FolderWatchers watchers_;
     std::optional<MountTableWatch> mounts_;
     std::uint64_t listedFolders_ = 0; // spreads the rechecks of folders listed at once
     std::uint64_t listings_ = 0;
-    std::unordered_map<std::string, std::unique_ptr<Root>> roots_;
-    // Watch number to the folders it watches: one folder may sit in two cache folders, or in an
-    // old and a new place while a move is sorted out. Walk threads add to it, under the lock.
-    std::unordered_map<int, std::vector<Folder*>> watchers_;
-    std::mutex watchersLock_;
-    bool watchLimitReached_ = false; // guarded by watchersLock_ during walks
+    std::unordered_map<std::string, std::unique_ptr<RememberedCacheFolder>> roots_;
     bool measureEverything_ = true;
     // Whether the last whole scan ended with every cache folder vouched for and nothing has
     // touched one since, kept as things happen so that asking costs nothing at any number of folders.
