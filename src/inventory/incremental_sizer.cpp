@@ -29,6 +29,16 @@ Duration recheckOffset(std::uint64_t n) {
     return std::chrono::duration_cast<Duration>(IncrementalSizer::kRecheckPeriod * fraction);
 }
 
+// Whether a folder reached again by its name is `folder` as remembered: its inode, on the mount
+// of its cache folder.
+ExpectedFolderCheck isRemembered(const RememberedFolder& folder, const FolderIdentity& cacheFolder) {
+    return [&folder, &cacheFolder](const FolderIdentity& found) -> PosixResult<void> {
+        if (!found.sharesMountWith(cacheFolder)) return std::unexpected(PosixError::fromCode(EXDEV));
+        if (found.inode != folder.inode) return std::unexpected(PosixError::fromCode(ESTALE));
+        return {};
+    };
+}
+
 } // namespace
 
 IncrementalSizer::IncrementalSizer(const Clock& clock, IncrementalSizerEnvironment environment)
@@ -200,13 +210,16 @@ bool IncrementalSizer::relist(ScanContext& context, RememberedCacheFolder& root,
     for (RememberedFolder* at = &folder; at->parent != nullptr; at = at->parent) steps.push_back(at);
     std::optional<OwnedDescriptor> held;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        auto next = openFolderBelow(held ? held->get() : rootDescriptor, (*step)->name);
+        const RememberedFolder& remembered = **step;
+        auto next = openExpectedFolderBelow(held ? held->get() : rootDescriptor, remembered.name,
+                                            isRemembered(remembered, root.identity));
         if (!next) {
-            if (*step != &folder || next.error().code == ENOENT) return false;
+            const FolderRefusal& refusal = next.error();
+            if (&remembered != &folder || refusal.openedAnother || refusal.error.code == ENOENT) return false;
             // It cannot be opened, as a walk would find: a problem of its own, nothing below.
             for (auto& child : folder.children) watchers_.forget(std::move(child));
             folder.children.clear();
-            folder.problems = {{pathOf(root.path, folder), next.error(), WalkFailure::openDirectory, 0, 0}};
+            folder.problems = {{pathOf(root.path, folder), refusal.error, WalkFailure::openDirectory, 0, 0}};
             folder.ownBytes = 0;
             folder.ownFiles = 0;
             folder.unvouched = true;
@@ -215,8 +228,6 @@ bool IncrementalSizer::relist(ScanContext& context, RememberedCacheFolder& root,
             relistNext.push_back(&folder);
             return true;
         }
-        const auto identity = identityOf(next->get());
-        if (!identity || identity->inode != (*step)->inode || !identity->sharesMountWith(root.identity)) return false;
         held = std::move(*next);
     }
     // One thread: most folders listed again are small, and a helper per folder would cost more.

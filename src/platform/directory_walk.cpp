@@ -223,16 +223,16 @@ private:
         while (levels_[open].descriptor.get() < 0) --open; // the start folder is always open
         for (std::size_t next = open + 1; next <= level; ++next) {
             Level& folder = levels_[next];
-            PosixResult<OwnedDescriptor> opened = openFolderBelow(levels_[next - 1].descriptor.get(), folder.name);
-            const PosixResult<Status> status = opened ? statusOf(opened->get(), "") : std::unexpected(opened.error());
-            if (!status || status->identity != folder.identity) {
-                const bool replaced = status.has_value();
-                problem(path_.substr(0, folder.pathLength), replaced ? PosixError::fromCode(ESTALE) : status.error(),
-                        replaced ? WalkFailure::folderReplaced : WalkFailure::openDirectory, folder.number);
+            auto reopened = openExpectedFolderBelow(levels_[next - 1].descriptor.get(), folder.name, folder.identity);
+            if (!reopened) {
+                const FolderRefusal& refusal = reopened.error();
+                problem(path_.substr(0, folder.pathLength), refusal.error,
+                        refusal.openedAnother ? WalkFailure::folderReplaced : WalkFailure::openDirectory,
+                        folder.number);
                 for (std::size_t below = next; below <= level; ++below) levels_[below].pending.clear();
                 return false;
             }
-            folder.descriptor = std::move(*opened);
+            folder.descriptor = std::move(*reopened);
             closeBeyondWindow(next);
         }
         return true;

@@ -65,4 +65,23 @@ PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name
     return opened(::openat(parent, name.c_str(), kFolderFlags));
 }
 
+std::expected<OwnedDescriptor, FolderRefusal> openExpectedFolderBelow(int parent, const std::string& name,
+                                                                      const ExpectedFolderCheck& isExpected) {
+    PosixResult<OwnedDescriptor> folder = openFolderBelow(parent, name);
+    if (!folder) return std::unexpected(FolderRefusal{folder.error(), false});
+    const PosixResult<FolderIdentity> found = identityOf(folder->get());
+    if (!found) return std::unexpected(FolderRefusal{found.error(), false});
+    if (const PosixResult<void> expected = isExpected(*found); !expected)
+        return std::unexpected(FolderRefusal{expected.error(), true});
+    return std::move(*folder);
+}
+
+std::expected<OwnedDescriptor, FolderRefusal> openExpectedFolderBelow(int parent, const std::string& name,
+                                                                      const FolderIdentity& expected) {
+    return openExpectedFolderBelow(parent, name, [&expected](const FolderIdentity& found) -> PosixResult<void> {
+        if (found != expected) return std::unexpected(PosixError::fromCode(ESTALE));
+        return {};
+    });
+}
+
 } // namespace vantora

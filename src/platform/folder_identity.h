@@ -4,6 +4,8 @@
 #include "posix_error.h"
 
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -49,5 +51,26 @@ PosixResult<OwnedDescriptor> openFolderThroughLinks(const std::string& path);
 // Opens the folder `name` (one name, no '/') inside the open folder `parent`, never through a
 // link.
 PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name);
+
+// Why `openExpectedFolderBelow` took no folder.
+struct FolderRefusal {
+    // The open's error or that of reading the identity (ENOENT: the name is gone), or, for another
+    // folder than the one expected, why not: ESTALE (replaced) or EXDEV (on another mount).
+    PosixError error;
+    bool openedAnother; // a folder was opened under the name, but not the one expected
+};
+
+// Whether the identity of a folder just opened is the folder expected there; ESTALE or EXDEV if not.
+using ExpectedFolderCheck = std::function<PosixResult<void>(const FolderIdentity& found)>;
+
+// Opens the folder `name` inside the open folder `parent` as openFolderBelow does, never through
+// a link, and keeps it only if `isExpected` accepts its identity: the one way to reach a folder
+// again by its name and be sure it is the one met before.
+std::expected<OwnedDescriptor, FolderRefusal> openExpectedFolderBelow(int parent, const std::string& name,
+                                                                      const ExpectedFolderCheck& isExpected);
+
+// The same, expecting exactly `expected` (device, inode and mount): anything else is ESTALE.
+std::expected<OwnedDescriptor, FolderRefusal> openExpectedFolderBelow(int parent, const std::string& name,
+                                                                      const FolderIdentity& expected);
 
 } // namespace vantora
