@@ -61,8 +61,6 @@ struct StartFolder {
 // queued for it, so a busy walk pays one atomic read per folder and holds few descriptors here.
 class FolderPool {
 public:
-    explicit FolderPool(std::size_t threads) : threads_(threads) {}
-
     bool wantsFolder() const {
         return waiting_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed);
     }
@@ -91,6 +89,13 @@ public:
         return folder;
     }
 
+    // Counts a thread in before it starts, so that the pool never closes while it could still
+    // ask for work.
+    void addThread() {
+        std::lock_guard hold(lock_);
+        ++threads_;
+    }
+
     // A thread that could not be started never asks for work.
     void withdrawThread() {
         std::lock_guard hold(lock_);
@@ -116,7 +121,7 @@ private:
     std::mutex lock_;
     std::condition_variable_any wake_;
     std::vector<StartFolder> folders_; // guarded by lock_
-    std::size_t threads_;              // guarded by lock_
+    std::size_t threads_ = 1;          // guarded by lock_
     std::atomic<std::size_t> waiting_ = 0;
     std::atomic<std::size_t> queued_ = 0;
     bool closed_ = false; // guarded by lock_
@@ -126,14 +131,23 @@ private:
 struct SharedWalk {
     const WalkHandlers& handlers;
     FolderIdentity root;
-    FolderPool pool;
+    std::size_t threads; // in all, the caller's included, once the helpers are started
+    FolderPool pool{};
     std::atomic<std::size_t> nextNumber{1};
     std::atomic<bool> stopped{false};
+    // Started by the calling thread, only once the walk meets folders to share: a tree without
+    // them, or a chain of single folders, costs no thread. Set before any helper runs.
+    bool helpersStarted = false;
+    // Declared last, so that each is joined (its jthread asks it to stop, which wakes it from
+    // waiting for a folder) before the rest goes.
+    std::vector<std::jthread> helpers{};
 
     void stop() {
         stopped.store(true, std::memory_order_relaxed);
         pool.close();
     }
+
+    void startHelpers();
 };
 
 // One thread's walk of the folders it takes, one start folder at a time, depth first.
@@ -200,6 +214,8 @@ private:
         path_.resize(levels_[parent].pathLength);
         path_.push_back('/');
         path_.append(child.name);
+        // Before any helper runs, only the calling thread gets here.
+        if (!shared_.helpersStarted && !levels_[parent].pending.empty()) shared_.startHelpers();
         if (shared_.pool.wantsFolder()) {
             shared_.pool.handOver({std::move(*opened), path_, child.number, child.identity});
             return;
@@ -320,6 +336,21 @@ private:
     std::vector<Level> levels_;
 };
 
+void SharedWalk::startHelpers() {
+    helpersStarted = true;
+    for (std::size_t thread = 1; thread < threads; ++thread) {
+        pool.addThread();
+        try {
+            helpers.emplace_back([this, thread](std::stop_token stop) {
+                ThreadWalk walk(*this, thread);
+                while (auto folder = pool.next(stop)) walk.walk(std::move(*folder));
+            });
+        } catch (const std::system_error&) {
+            pool.withdrawThread(); // no thread to spare: the others share its part
+        }
+    }
+}
+
 bool walkFrom(PosixResult<OwnedDescriptor> start, const std::string& root, const WalkHandlers& handlers,
               std::size_t threads) {
     const auto identity = start ? statusOf(start->get(), "") : std::unexpected(start.error());
@@ -327,31 +358,16 @@ bool walkFrom(PosixResult<OwnedDescriptor> start, const std::string& root, const
         if (handlers.onProblem) handlers.onProblem({root, identity.error(), WalkFailure::openDirectory, 0, 0});
         return false;
     }
-    SharedWalk shared{handlers, identity->identity, FolderPool(std::max<std::size_t>(threads, 1))};
-    // However the caller's part ends, the helpers stop walking before they are joined.
+    SharedWalk shared{handlers, identity->identity, std::max<std::size_t>(threads, 1)};
+    // However the caller's part ends (it may throw), the helpers stop walking before they are joined.
     struct StopWhenDone {
         SharedWalk& shared;
         ~StopWhenDone() { shared.stop(); }
     };
-    {
-        // Each helper is joined when this block ends, also if the caller's part throws: its
-        // jthread asks it to stop, which wakes it from waiting for a folder.
-        std::vector<std::jthread> helpers;
-        for (std::size_t thread = 1; thread < threads; ++thread) {
-            try {
-                helpers.emplace_back([&shared, thread](std::stop_token stop) {
-                    ThreadWalk walk(shared, thread);
-                    while (auto folder = shared.pool.next(stop)) walk.walk(std::move(*folder));
-                });
-            } catch (const std::system_error&) {
-                shared.pool.withdrawThread(); // no thread to spare: the others share its part
-            }
-        }
-        const StopWhenDone stopWhenDone{shared};
-        ThreadWalk walk(shared, 0);
-        walk.walk({std::move(*start), root, 0, identity->identity});
-        while (auto folder = shared.pool.next({})) walk.walk(std::move(*folder));
-    }
+    const StopWhenDone stopWhenDone{shared};
+    ThreadWalk walk(shared, 0);
+    walk.walk({std::move(*start), root, 0, identity->identity});
+    while (auto folder = shared.pool.next({})) walk.walk(std::move(*folder));
     return true;
 }
 

@@ -64,7 +64,9 @@ struct WalkHandlers {
 // problems and not entered (bind mounts of the same file system included); problems go to
 // `onProblem` and the walk goes on. `stop` from any thread ends the whole walk.
 //
-// Threads: `threads` in all, the calling thread and helpers started and joined within the call.
+// Threads: `threads` in all, the calling thread and helpers joined within the call, started once
+// the walk meets a folder that holds more than one folder (so a small tree, or a chain of single
+// folders, is walked by the calling thread alone).
 // A thread hands a folder to another only while that one waits for work, as an open descriptor,
 // so every folder is reached by single names from the root: never by a path text, whatever its
 // length, and never through a link.
