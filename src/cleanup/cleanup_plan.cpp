@@ -1,6 +1,6 @@
 #include "cleanup/cleanup_plan.h"
 
-#include "cleanup/descriptor_budget.h"
+#include "cleanup/clear_resources.h"
 #include "cleanup/forbidden_roots.h"
 #include "cleanup/removal_failure.h"
 #include "platform/directory_walk.h"
@@ -8,7 +8,6 @@
 #include "platform/saturating_add.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <deque>
 #include <numeric>
@@ -16,11 +15,9 @@
 namespace vantora {
 namespace {
 
-constexpr std::size_t kMostThreads = 2;
-
-// As many threads as the descriptors allowed to one step of a clear let walk at once.
+// As many as the descriptors allowed to one step of a clear let walk at once.
 std::size_t walkThreads() {
-    return std::clamp<std::size_t>(clearDescriptorBudget() / kWalkDescriptorsPerThread, 1, kMostThreads);
+    return std::max<std::size_t>(std::min(clearThreads(), clearDescriptorBudget() / kWalkDescriptorsPerThread), 1);
 }
 
 // One thread's share of a plan. Deques grow without copying what they hold, which keeps the
@@ -84,11 +81,14 @@ void setEnds(std::vector<PlannedFolder>& folders) {
 }
 
 // The walk of one item's folder by the caller, which alone calls `progress` (at once for its own
-// entries, at the end for the helper's), and a helper. Each plans into its own share; the walk's folder numbers put the
-// folders back in order.
+// entries, at the end for the helpers'), and its helpers. Each thread plans into its own share;
+// the walk's folder numbers put the folders back in order.
 class PlanWalk {
 public:
-    PlanWalk(const PlanProgress& progress, const FileNameFilter& files) : progress_(progress), files_(files) {}
+    PlanWalk(const PlanProgress& progress, const FileNameFilter& files, std::size_t threads)
+        : progress_(progress), files_(files), shares_(threads) {}
+
+    std::size_t threads() const { return shares_.size(); }
 
     WalkHandlers handlers() {
         return {[this](const WalkEntry& entry) {
@@ -171,7 +171,7 @@ private:
 
     const PlanProgress& progress_;
     const FileNameFilter& files_;
-    std::array<Share, kMostThreads> shares_;
+    std::vector<Share> shares_; // one for each thread of the walk
 };
 
 } // namespace
@@ -241,8 +241,8 @@ CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measu
 
     // The walk starts from the pinned descriptor, so it lists the very folder the removals will
     // reach, even if the path was swapped for another folder meanwhile.
-    PlanWalk walk(progress, files);
-    walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), walkThreads());
+    PlanWalk walk(progress, files, walkThreads());
+    walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), walk.threads());
     walk.fill(plan, pinned.inode);
     return plan;
 }

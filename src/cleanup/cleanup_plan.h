@@ -71,10 +71,10 @@ using PlanProgress = std::function<void(std::uint64_t bytes, const std::function
 // while it is cleared.
 inline constexpr std::string_view kNotTheMeasuredFolder = "moved or replaced since it was measured; left alone";
 
-// Pins the folder `root` and walks it once from that descriptor, on the calling thread and a
-// helper joined before returning, unless the process may open too few descriptors for two
-// (hidden entries included, links never entered, folders on other mounts left alone and
-// reported). `progress` runs on the calling thread only. Never deletes and
+// Pins the folder `root` and walks it once from that descriptor, on the calling thread and
+// helpers joined before returning, one for each core as far as the descriptors allow
+// (clearThreads, clearDescriptorBudget; hidden entries included, links never entered, folders on
+// other mounts left alone and reported). `progress` runs on the calling thread only. Never deletes and
 // never fails as a whole: every problem becomes one line in the plan. The root is refused, with
 // one line and no handle, unless it is the folder `measured` (device and inode) and none of the
 // forbidden roots. With name patterns in `files`, only the files they select are planned, and

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
-#include "cleanup/descriptor_budget.h"
+#include "cleanup/clear_resources.h"
 #include "cleanup/removal_failure.h"
 #include "platform/folder_identity.h"
 #include "platform/owned_descriptor.h"

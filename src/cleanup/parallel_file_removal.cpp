@@ -1,6 +1,6 @@
 #include "cleanup/parallel_file_removal.h"
 
-#include "cleanup/descriptor_budget.h"
+#include "cleanup/clear_resources.h"
 #include "cleanup/folder_trail.h"
 #include "platform/saturating_add.h"
 

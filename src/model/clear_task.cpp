@@ -1,5 +1,6 @@
 #include "model/clear_task.h"
 
+#include "cleanup/clear_resources.h"
 #include "cleanup/empty_folder_removal.h"
 #include "cleanup/parallel_file_removal.h"
 #include "platform/posix_error.h"
@@ -8,17 +9,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 namespace vantora {
-namespace {
-
-// Removals are system calls on one file system: beyond a few threads they only queue up.
-std::size_t removalThreads() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
-} // namespace
 
 std::string clearResultText(const CleanupProgress& record, bool hadProblems) {
     const auto files = [](std::int64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); };
@@ -124,7 +116,7 @@ std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const Clean
     const std::uint64_t bytesBefore = record_.removedBytes;
     const std::int64_t filesBefore = record_.removedFiles;
     const std::uint64_t planned = remaining_.at(item);
-    ParallelFileRemoval removal(itemPlan, removalThreads(), inUse);
+    ParallelFileRemoval removal(itemPlan, clearThreads(), inUse);
     const auto tally = [&] {
         record_.removedBytes = saturatingAdd(bytesBefore, removal.removedBytes());
         record_.removedFiles = filesBefore + removal.removedFiles();
