@@ -19,19 +19,42 @@ constexpr std::size_t kBatchFiles = 64;
 // A thread more pays off only while each trail keeps a few levels open: with fewer, most moves
 // between folders would cost a climb by "..".
 constexpr std::size_t kFewestOpenLevelsOfAThread = 4;
+// What a trail pays for each level it goes down to reach its run, in removals: opening the
+// folder, checking it and, on the way, its place.
+constexpr std::size_t kRemovalsPerLevelDown = 8;
+
+std::size_t depthOf(const CleanupPlan& plan, std::size_t folder) {
+    std::size_t depth = 0;
+    for (; folder != 0; folder = plan.folders[folder].parent) ++depth;
+    return depth;
+}
+
+// The workers, at most `most`, whose ways down to the starts of their runs cost no more than the
+// removals: a deep and narrow tree is cleared by fewer, however many files it holds.
+std::size_t workersWorthTheirWayDown(const CleanupPlan& plan, std::size_t most) {
+    const std::size_t files = plan.files.size();
+    for (std::size_t workers = most; workers > 1; --workers) {
+        std::size_t levelsDown = 0;
+        for (std::size_t worker = 1; worker < workers; ++worker)
+            levelsDown += depthOf(plan, plan.files[files * worker / workers].folder);
+        if (levelsDown * kRemovalsPerLevelDown <= files) return workers;
+    }
+    return 1;
+}
 
 } // namespace
 
 ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount, const OpenFiles& inUse)
     : plan_(plan), inUse_(inUse) {
     const std::size_t files = plan.files.size();
-    // Another thread pays off only for a few batches of work, and only with the descriptors for
-    // its trail.
+    // Another thread pays off only for a few batches of work, only with the descriptors for its
+    // trail, and only if it need not go far down to reach its run.
     const std::size_t descriptors = clearDescriptorBudget();
-    const std::size_t workers =
+    const std::size_t workers = workersWorthTheirWayDown(
+        plan,
         std::clamp<std::size_t>(std::min({files / (2 * kBatchFiles), threadCount,
                                           descriptors / FolderTrail::descriptorsHolding(kFewestOpenLevelsOfAThread)}),
-                                1, std::max<std::size_t>(threadCount, 1));
+                                1, std::max<std::size_t>(threadCount, 1)));
     descriptorsPerTrail_ = descriptors / workers;
     for (std::size_t worker = 0; worker < workers; ++worker)
         runs_.push_back({files * worker / workers, files * (worker + 1) / workers});

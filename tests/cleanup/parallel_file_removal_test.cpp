@@ -138,14 +138,19 @@ TEST_F(ParallelFileRemovalTest, LeavesFilesInUseInPlaceAndTheirFoldersWithThem) 
 }
 
 TEST_F(ParallelFileRemovalTest, KeepsEveryThreadOfADeepTreeWithinTheDescriptorsTheProcessMayOpen) {
-    // Deep enough that each of four workers starts hundreds of levels down, all at once; few
-    // descriptors for the planning walk and the removal alike, on any number of cores.
-    constexpr std::size_t kLevels = 600;
-    home.makeChain("cache", kLevels, std::string(50, 'd'), 1);
+    // A chain of folders, each with a side folder of files: deep enough that four workers start
+    // dozens of levels down, all at once, and branched so that the planning walk shares it out
+    // too; few descriptors for both, on any number of cores.
+    constexpr std::size_t kLevels = 64;
+    constexpr std::size_t kFilesPerLevel = 40;
+    std::string level = "cache/";
+    for (std::size_t depth = 0; depth < kLevels; ++depth, level += "dddddddddd/")
+        for (std::size_t file = 0; file < kFilesPerLevel; ++file)
+            home.makeFile(level + "side/f" + std::to_string(file), 1);
     const testing::DescriptorLimit limit(48);
     const CleanupPlan plan = makeCleanupPlan(home.at("cache"), testing::measuredIdentity(home.at("cache")), nullptr);
     EXPECT_THAT(plan.errors, ::testing::IsEmpty());
-    ASSERT_EQ(plan.files.size(), kLevels);
+    ASSERT_EQ(plan.files.size(), kLevels * kFilesPerLevel);
 
     EXPECT_THAT(testing::clearPlan(plan, 4), ::testing::IsEmpty());
     EXPECT_TRUE(fs::is_empty(home.at("cache")));
