@@ -1,7 +1,5 @@
 #include "cleanup/empty_folder_removal.h"
 
-#include "cleanup/folder_trail.h"
-
 #include <cerrno>
 
 namespace vantora {
@@ -9,8 +7,14 @@ namespace vantora {
 std::vector<RemovalFailure> removeEmptyFolders(const CleanupPlan& plan,
                                                const std::function<void(std::size_t folder)>& afterEach,
                                                const std::atomic<bool>& abandoned) {
-    std::vector<RemovalFailure> failures;
     FolderTrail trail(plan);
+    return removeEmptyFolders(trail, plan, afterEach, abandoned);
+}
+
+std::vector<RemovalFailure> removeEmptyFolders(FolderTrail& trail, const CleanupPlan& plan,
+                                               const std::function<void(std::size_t folder)>& afterEach,
+                                               const std::atomic<bool>& abandoned) {
+    std::vector<RemovalFailure> failures;
     // From the back: every folder comes after the one it is in, so each is emptied first.
     for (std::size_t folder = plan.folders.size(); folder-- > 1;) {
         if (abandoned.load()) break;

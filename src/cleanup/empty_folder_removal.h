@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/folder_trail.h"
 #include "cleanup/removal_failure.h"
 
 #include <atomic>
@@ -16,6 +17,11 @@ namespace vantora {
 // Returns the folders that could not be removed or reached, in plan order, each once; what is
 // gone already (another clear was quicker) is no failure.
 std::vector<RemovalFailure> removeEmptyFolders(const CleanupPlan& plan,
+                                               const std::function<void(std::size_t folder)>& afterEach,
+                                               const std::atomic<bool>& abandoned);
+
+// The same through `trail`, a trail of `plan` wherever it is (the one that removed the files, say).
+std::vector<RemovalFailure> removeEmptyFolders(FolderTrail& trail, const CleanupPlan& plan,
                                                const std::function<void(std::size_t folder)>& afterEach,
                                                const std::atomic<bool>& abandoned);
 

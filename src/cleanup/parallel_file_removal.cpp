@@ -42,24 +42,24 @@ std::size_t workersWorthTheirWayDown(const CleanupPlan& plan, std::size_t most) 
     return 1;
 }
 
+// Another thread pays off only for a few batches of work, only with the descriptors for its
+// trail, and only if it need not go far down to reach its run.
+std::size_t workersFor(const CleanupPlan& plan, std::size_t threadCount, std::size_t descriptors) {
+    const std::size_t most = std::min({plan.files.size() / (2 * kBatchFiles), threadCount,
+                                       descriptors / FolderTrail::descriptorsHolding(kFewestOpenLevelsOfAThread)});
+    return workersWorthTheirWayDown(plan, std::max<std::size_t>(most, 1));
+}
+
 } // namespace
 
 ParallelFileRemoval::ParallelFileRemoval(const CleanupPlan& plan, std::size_t threadCount, const OpenFiles& inUse)
-    : plan_(plan), inUse_(inUse) {
+    : plan_(plan), inUse_(inUse), workers_(workersFor(plan, threadCount, clearDescriptorBudget())),
+      descriptorsPerTrail_(clearDescriptorBudget() / workers_), callerTrail_(plan, descriptorsPerTrail_) {
     const std::size_t files = plan.files.size();
-    // Another thread pays off only for a few batches of work, only with the descriptors for its
-    // trail, and only if it need not go far down to reach its run.
-    const std::size_t descriptors = clearDescriptorBudget();
-    const std::size_t workers = workersWorthTheirWayDown(
-        plan,
-        std::clamp<std::size_t>(std::min({files / (2 * kBatchFiles), threadCount,
-                                          descriptors / FolderTrail::descriptorsHolding(kFewestOpenLevelsOfAThread)}),
-                                1, std::max<std::size_t>(threadCount, 1)));
-    descriptorsPerTrail_ = descriptors / workers;
-    for (std::size_t worker = 0; worker < workers; ++worker)
-        runs_.push_back({files * worker / workers, files * (worker + 1) / workers});
-    failures_.resize(workers);
-    leftInUse_.resize(workers);
+    for (std::size_t worker = 0; worker < workers_; ++worker)
+        runs_.push_back({files * worker / workers_, files * (worker + 1) / workers_});
+    failures_.resize(workers_);
+    leftInUse_.resize(workers_);
 }
 
 ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
@@ -77,10 +77,9 @@ ParallelFileRemoval::Run ParallelFileRemoval::claim(std::size_t worker) {
     return batch;
 }
 
-void ParallelFileRemoval::work(std::size_t worker, Run batch,
+void ParallelFileRemoval::work(std::size_t worker, Run batch, FolderTrail& trail,
                                const std::function<void(const PlannedFile&)>* afterEachFile,
                                const std::atomic<bool>& abandoned) {
-    FolderTrail trail(plan_, descriptorsPerTrail_);
     for (; batch.size() > 0; batch = claim(worker)) {
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (abandoned.load()) return;
@@ -108,12 +107,15 @@ void ParallelFileRemoval::run(const std::function<void(const PlannedFile&)>& aft
     std::vector<std::jthread> helpers;
     for (std::size_t worker = 1; worker < runs_.size(); ++worker) {
         try {
-            helpers.emplace_back([this, worker, &abandoned] { work(worker, claim(worker), nullptr, abandoned); });
+            helpers.emplace_back([this, worker, &abandoned] {
+                FolderTrail trail(plan_, descriptorsPerTrail_);
+                work(worker, claim(worker), trail, nullptr, abandoned);
+            });
         } catch (const std::system_error&) {
             break; // no thread to spare: the caller takes over the helper's run
         }
     }
-    work(0, first, &afterOwnFile, abandoned);
+    work(0, first, callerTrail_, &afterOwnFile, abandoned);
     for (std::jthread& helper : helpers) helper.join();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/folder_trail.h"
 #include "cleanup/removal_failure.h"
 #include "platform/open_files.h"
 
@@ -47,6 +48,10 @@ public:
     // its order. Only after `run` returns.
     std::vector<std::size_t> filesInUse() const;
 
+    // The calling thread's trail, where its last removal left it: the removal of the emptied
+    // folders goes on from there, which in a deep tree spares it the way down from the root.
+    FolderTrail& callerTrail() { return callerTrail_; }
+
 private:
     struct Run {
         std::size_t begin;
@@ -56,13 +61,15 @@ private:
 
     // The next batch for worker `worker`, or an empty run when nothing is left.
     Run claim(std::size_t worker);
-    // Removes `batch`, then claims batches until none is left.
-    void work(std::size_t worker, Run batch, const std::function<void(const PlannedFile&)>* afterEachFile,
-              const std::atomic<bool>& abandoned);
+    // Removes `batch` through `trail`, then claims batches until none is left.
+    void work(std::size_t worker, Run batch, FolderTrail& trail,
+              const std::function<void(const PlannedFile&)>* afterEachFile, const std::atomic<bool>& abandoned);
 
     const CleanupPlan& plan_;
     const OpenFiles& inUse_;
+    std::size_t workers_;
     std::size_t descriptorsPerTrail_;
+    FolderTrail callerTrail_;
     std::mutex runsLock_;
     std::vector<Run> runs_;                             // one per worker; guarded by runsLock_
     std::vector<std::vector<RemovalFailure>> failures_; // one per worker, each written by its worker only

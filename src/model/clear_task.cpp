@@ -2,7 +2,6 @@
 
 #include "cleanup/clear_resources.h"
 #include "cleanup/empty_folder_removal.h"
-#include "cleanup/parallel_file_removal.h"
 #include "platform/posix_error.h"
 #include "platform/saturating_add.h"
 #include "size_text/cache_size_text.h"
@@ -98,11 +97,12 @@ bool ClearTask::clear() {
         record_.phase = CleanupPhase::clearing;
         record_.targetName = items_[index].name;
         if (!itemPlan.directoryHandle) continue;
-        std::vector<RemovalFailure> failures = removeFiles(index, itemPlan, inUse);
+        ParallelFileRemoval removal(itemPlan, clearThreads(), inUse);
+        std::vector<RemovalFailure> failures = removeFiles(index, itemPlan, removal);
         if (isAbandoned()) return false;
         record_.phase = CleanupPhase::finishing;
         reached(CleanupPhase::finishing);
-        std::ranges::move(removeFolders(itemPlan), std::back_inserter(failures));
+        std::ranges::move(removeFolders(itemPlan, removal.callerTrail()), std::back_inserter(failures));
         // A folder that could not be reached for its files cannot be for its folders either.
         sortAndDropRepeats(failures);
         for (const RemovalFailure& failure : failures) addProblem(problemLineOf(itemPlan, failure));
@@ -112,11 +112,10 @@ bool ClearTask::clear() {
 }
 
 std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const CleanupPlan& itemPlan,
-                                                   const OpenFiles& inUse) {
+                                                   ParallelFileRemoval& removal) {
     const std::uint64_t bytesBefore = record_.removedBytes;
     const std::int64_t filesBefore = record_.removedFiles;
     const std::uint64_t planned = remaining_.at(item);
-    ParallelFileRemoval removal(itemPlan, clearThreads(), inUse);
     const auto tally = [&] {
         record_.removedBytes = saturatingAdd(bytesBefore, removal.removedBytes());
         record_.removedFiles = filesBefore + removal.removedFiles();
@@ -136,9 +135,9 @@ std::vector<RemovalFailure> ClearTask::removeFiles(std::size_t item, const Clean
     return removal.failures();
 }
 
-std::vector<RemovalFailure> ClearTask::removeFolders(const CleanupPlan& itemPlan) {
+std::vector<RemovalFailure> ClearTask::removeFolders(const CleanupPlan& itemPlan, FolderTrail& trail) {
     return removeEmptyFolders(
-        itemPlan, [&](std::size_t folder) { publishIfDue([&] { return itemPlan.pathOfFolder(folder); }); },
+        trail, itemPlan, [&](std::size_t folder) { publishIfDue([&] { return itemPlan.pathOfFolder(folder); }); },
         links_.abandoned);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cleanup/cleanup_plan.h"
+#include "cleanup/parallel_file_removal.h"
 #include "cleanup/removal_failure.h"
 #include "inventory/cache_records.h"
 #include "model/cleanup_progress.h"
@@ -57,8 +58,9 @@ private:
     CleanupPlan plan(const CacheItem& item);
     bool measure();
     bool clear();
-    std::vector<RemovalFailure> removeFiles(std::size_t item, const CleanupPlan& itemPlan, const OpenFiles& inUse);
-    std::vector<RemovalFailure> removeFolders(const CleanupPlan& itemPlan);
+    std::vector<RemovalFailure> removeFiles(std::size_t item, const CleanupPlan& itemPlan,
+                                            ParallelFileRemoval& removal);
+    std::vector<RemovalFailure> removeFolders(const CleanupPlan& itemPlan, FolderTrail& trail);
     bool verify();
     void finish();
     void addProblem(std::string line);

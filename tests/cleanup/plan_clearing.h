@@ -26,7 +26,7 @@ inline std::vector<RemovalFailure> clearPlan(const CleanupPlan& plan, std::size_
     const std::atomic<bool> abandoned{false};
     removal.run([](const PlannedFile&) {}, abandoned);
     std::vector<RemovalFailure> failures = removal.failures();
-    const auto folders = removeEmptyFolders(plan, nullptr, abandoned);
+    const auto folders = removeEmptyFolders(removal.callerTrail(), plan, nullptr, abandoned);
     failures.insert(failures.end(), folders.begin(), folders.end());
     sortAndDropRepeats(failures);
     return failures;
