@@ -100,8 +100,8 @@ std::expected<void, FolderTrail::Failure> FolderTrail::climbOne() {
     Level& above = levels_[levels_.size() - 2];
     if (above.descriptor < 0) {
         runStepHook("..");
-        PosixResult<OwnedDescriptor> opened = openMakingRoom(descriptorHere(), "..");
-        if (opened && expectFolder(opened->get(), above.folder)) {
+        PosixResult<OwnedDescriptor> opened = openMakingRoom(descriptorHere(), "..", above.folder);
+        if (opened) {
             above.owned = std::move(*opened);
             above.descriptor = above.owned.get();
         } else {
@@ -125,9 +125,8 @@ std::expected<void, FolderTrail::Failure> FolderTrail::descendTo(std::size_t fol
         const std::string& name = plan_.folders[*next].name;
         if (!isPlainName(name)) return failure(*next, PosixError::fromCode(EINVAL));
         runStepHook(name);
-        PosixResult<OwnedDescriptor> opened = openMakingRoom(descriptorHere(), name);
+        PosixResult<OwnedDescriptor> opened = openMakingRoom(descriptorHere(), name, *next);
         if (!opened) return failure(*next, opened.error());
-        if (auto expected = expectFolder(opened->get(), *next); !expected) return failure(*next, expected.error());
         const int descriptor = opened->get();
         levels_.push_back({*next, std::move(*opened), descriptor});
         if (levels_.size() - 1 > openLevels_) {
@@ -149,7 +148,8 @@ std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
         OwnedDescriptor up(-1);
         if (parent < 0) {
             runStepHook("..");
-            PosixResult<OwnedDescriptor> opened = openFolderBelow(below, "..");
+            const std::size_t above = levels_[level - 1].folder;
+            PosixResult<OwnedDescriptor> opened = openPlanned(below, "..", above);
             if (!opened && isOutOfDescriptors(opened.error())) {
                 // The folder checked here, the shallowest open level, is needed only until its
                 // parent is open, like the parents this check opens: it is given back too.
@@ -157,11 +157,10 @@ std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
                     reopened = std::move(levels_[level].owned);
                     levels_[level].descriptor = -1;
                 }
-                opened = openMakingRoom(below, "..");
+                opened = openMakingRoom(below, "..", above);
                 if (!opened && isOutOfDescriptors(opened.error())) return failure(folder, opened.error());
             }
-            if (!opened || !expectFolder(opened->get(), levels_[level - 1].folder))
-                return failure(folder, PosixError::fromCode(isRemoved(below) ? ENOENT : ESTALE));
+            if (!opened) return failure(folder, PosixError::fromCode(isRemoved(below) ? ENOENT : ESTALE));
             up = std::move(*opened);
             parent = up.get();
         }
@@ -177,9 +176,16 @@ std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
     return {};
 }
 
-PosixResult<OwnedDescriptor> FolderTrail::openMakingRoom(int parent, const std::string& name) {
+PosixResult<OwnedDescriptor> FolderTrail::openPlanned(int parent, const std::string& name, std::size_t folder) const {
+    auto opened =
+        openExpectedFolderBelow(parent, name, [&](const FolderIdentity& found) { return isPlanned(found, folder); });
+    if (!opened) return std::unexpected(opened.error().error);
+    return std::move(*opened);
+}
+
+PosixResult<OwnedDescriptor> FolderTrail::openMakingRoom(int parent, const std::string& name, std::size_t folder) {
     for (;;) {
-        PosixResult<OwnedDescriptor> opened = openFolderBelow(parent, name);
+        PosixResult<OwnedDescriptor> opened = openPlanned(parent, name, folder);
         if (opened || !isOutOfDescriptors(opened.error()) || !giveBackShallowestLevel()) return opened;
     }
 }
@@ -201,12 +207,6 @@ PosixResult<void> FolderTrail::isPlanned(const FolderIdentity& identity, std::si
     if (!identity.sharesMountWith(root)) return failedWith(EXDEV);
     if (identity.device != root.device || identity.inode != plan_.folders[folder].inode) return failedWith(ESTALE);
     return {};
-}
-
-PosixResult<void> FolderTrail::expectFolder(int descriptor, std::size_t folder) const {
-    const PosixResult<FolderIdentity> identity = identityOf(descriptor);
-    if (!identity) return std::unexpected(identity.error());
-    return isPlanned(*identity, folder);
 }
 
 PosixResult<void> FolderTrail::expectEntry(int parent, std::size_t folder) const {

@@ -85,16 +85,17 @@ private:
     std::expected<void, Failure> climbOne();
     std::expected<void, Failure> descendTo(std::size_t folder);
     std::expected<void, Failure> confirmPlace();
-    // openFolderBelow, which on EMFILE or ENFILE gives back the shallowest open levels one by one
-    // and tries again. `parent` must be the folder here or no level's.
-    PosixResult<OwnedDescriptor> openMakingRoom(int parent, const std::string& name);
+    // The folder `name` in `parent`, taken only if it is the planned `folder` (isPlanned).
+    PosixResult<OwnedDescriptor> openPlanned(int parent, const std::string& name, std::size_t folder) const;
+    // openPlanned, which on EMFILE or ENFILE gives back the shallowest open levels one by one and
+    // tries again. `parent` must be the folder here or no level's.
+    PosixResult<OwnedDescriptor> openMakingRoom(int parent, const std::string& name, std::size_t folder);
     // Closes the shallowest open level, never the folder here, and keeps to the levels still
     // open from then on; false when no other level is open.
     bool giveBackShallowestLevel();
-    // Whether a folder is the planned `folder` on the root's mount (ESTALE or EXDEV if not):
-    // what `identity` tells, the open `descriptor`, or the entry under its name in `parent`.
+    // Whether a folder is the planned `folder` on the root's mount (ESTALE or EXDEV if not): what
+    // `identity` tells, or the entry under its name in `parent`.
     PosixResult<void> isPlanned(const FolderIdentity& identity, std::size_t folder) const;
-    PosixResult<void> expectFolder(int descriptor, std::size_t folder) const;
     PosixResult<void> expectEntry(int parent, std::size_t folder) const;
 
     const CleanupPlan& plan_;
