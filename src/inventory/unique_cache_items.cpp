@@ -20,12 +20,15 @@ std::size_t characterCount(const std::string& text) {
 
 std::vector<std::size_t> uniqueResolvedItems(const std::vector<CacheItem>& items,
                                              const std::vector<std::string>& resolvedPaths) {
+    // Shortest first; at the same path the whole folder comes first, so that it takes in the files
+    // of its own. The keys are counted once, not at each of the sort's comparisons.
+    std::vector<std::pair<std::size_t, bool>> keys;
+    keys.reserve(resolvedPaths.size());
+    for (std::size_t i = 0; i < resolvedPaths.size(); ++i)
+        keys.emplace_back(characterCount(resolvedPaths[i]), !items[i].files.isWholeFolder());
     std::vector<std::size_t> order(resolvedPaths.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    // At the same path the whole folder comes first, so that it takes in the files of its own.
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) {
-        return std::pair(characterCount(resolvedPaths[i]), !items[i].files.isWholeFolder());
-    });
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return keys[i]; });
 
     std::unordered_set<std::string_view> keptFolders;
     std::vector<std::size_t> keptFileSets;
