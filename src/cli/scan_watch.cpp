@@ -2,7 +2,7 @@
 
 #include "cli/headless_session.h"
 #include "cli/scan_report.h"
-#include "inventory/cache_records.h"
+#include "model/scan_task.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,10 @@
 namespace vantora {
 namespace {
 
-// The parts of a published state that the output shows, kept so that a state that shows the same
-// is known without writing out thousands of folders again, and, while the findings keep their
-// revision, without comparing them either. The table leaves out the memory figures.
+// What the output last showed, as far as telling a change needs, so that a state that shows the
+// same is known without going through thousands of folders: the findings by their revision (the
+// text is compared before it is written, so findings that changed back write nothing), whether
+// each application runs and its memory, and the memory figures, which the table leaves out.
 class ShownState {
 public:
     explicit ShownState(bool withMemory) : withMemory_(withMemory) {}
@@ -23,22 +24,14 @@ public:
     // Takes in what `state` shows; false when that is what was shown already.
     bool takeIn(const PublishedState& state) {
         bool changed = false;
-        if (!findingsRevision_ || state.findingsRevision != *findingsRevision_) {
+        if (state.findingsRevision != findingsRevision_) {
             findingsRevision_ = state.findingsRevision;
-            if (state.apps != apps_ || state.sharedCaches != sharedCaches_ || state.scanWarnings != scanWarnings_) {
-                apps_ = state.apps;
-                sharedCaches_ = state.sharedCaches;
-                scanWarnings_ = state.scanWarnings;
-                changed = true;
-            }
+            changed = true;
         }
-        // The same findings: only whether the applications run, and their memory, may differ.
-        for (std::size_t app = 0; app < apps_.size(); ++app) {
-            AdobeApp& shown = apps_[app];
-            const AdobeApp& now = state.apps[app];
-            if (now.isRunning == shown.isRunning && now.liveRAMBytes == shown.liveRAMBytes) continue;
-            shown.isRunning = now.isRunning;
-            shown.liveRAMBytes = now.liveRAMBytes;
+        std::vector<AppActivity> activity;
+        for (const AdobeApp& app : state.apps) activity.push_back({app.isRunning, app.liveRAMBytes});
+        if (activity != activity_) {
+            activity_ = std::move(activity);
             changed = true;
         }
         if (withMemory_ && (state.systemMemory != systemMemory_ || state.totalRAMGB != totalRAMGB_)) {
@@ -50,11 +43,9 @@ public:
     }
 
 private:
-    std::optional<std::uint64_t> findingsRevision_;
-    std::vector<AdobeApp> apps_;
-    std::vector<CacheItem> sharedCaches_;
-    std::vector<std::string> scanWarnings_;
     bool withMemory_;
+    std::optional<std::uint64_t> findingsRevision_;
+    std::vector<AppActivity> activity_;
     SystemMemoryInfo systemMemory_;
     double totalRAMGB_ = 0.0;
 };

@@ -44,6 +44,8 @@ enum class ScanSizing {
 struct AppActivity {
     bool isRunning = false;
     std::uint64_t liveRAMBytes = 0;
+
+    friend bool operator==(const AppActivity&, const AppActivity&) = default;
 };
 
 // What one scan found, ready to publish.
