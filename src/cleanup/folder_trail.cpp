@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -139,6 +140,35 @@ std::expected<void, FolderTrail::Failure> FolderTrail::descendTo(std::size_t fol
 }
 
 std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
+    if (!placeResolvesFromRoot())
+        if (auto placed = confirmPlaceLevelByLevel(); !placed) return placed;
+    if (auto inPlace = plan_.directoryHandle->confirmInPlace(); !inPlace) return failure(0, inPlace.error());
+    return {};
+}
+
+bool FolderTrail::placeResolvesFromRoot() {
+    OwnedDescriptor hop(-1);
+    int from = levels_.front().descriptor;
+    for (std::size_t level = 1; level < levels_.size();) {
+        // As many levels as one path holds; the names are plain ones, checked on the way down.
+        placePath_.clear();
+        for (; level < levels_.size(); ++level) {
+            const std::string& name = plan_.folders[levels_[level].folder].name;
+            if (!placePath_.empty() && placePath_.size() + 1 + name.size() >= PATH_MAX) break;
+            if (!placePath_.empty()) placePath_ += '/';
+            placePath_ += name;
+        }
+        runStepHook(placePath_);
+        PosixResult<OwnedDescriptor> next = openFolderBeneath(from, placePath_);
+        if (!next) return false;
+        hop = std::move(*next);
+        from = hop.get();
+    }
+    const PosixResult<FolderIdentity> found = identityOf(from);
+    return found && isPlanned(*found, folderHere());
+}
+
+std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlaceLevelByLevel() {
     // From the folder reached up to the root: each folder still under its name in the one above.
     OwnedDescriptor reopened(-1);
     int below = descriptorHere();
@@ -172,7 +202,6 @@ std::expected<void, FolderTrail::Failure> FolderTrail::confirmPlace() {
         below = parent;
         reopened = std::move(up);
     }
-    if (auto inPlace = plan_.directoryHandle->confirmInPlace(); !inPlace) return failure(0, inPlace.error());
     return {};
 }
 

@@ -68,8 +68,9 @@ public:
     // planned one; a folder that holds entries stays, which is not an error.
     PosixResult<void> removeEmptyFolder(std::size_t child);
 
-    // Test seam: called with each name just before it is opened, checked or removed, so that
-    // tests can change the tree at the worst moment.
+    // Test seam: called with each name just before it is opened, checked or removed (with each
+    // path opened from the root when a folder's place is checked), so that tests can change the
+    // tree at the worst moment.
     using StepHook = std::function<void(std::string_view name)>;
     static void setStepHookForTesting(StepHook hook);
 
@@ -84,7 +85,12 @@ private:
     int descriptorHere() const { return levels_.back().descriptor; }
     std::expected<void, Failure> climbOne();
     std::expected<void, Failure> descendTo(std::size_t folder);
+    // The folder's whole place, up to the root's own path: in a few system calls where the kernel
+    // resolves the planned names from the root itself, level by level (which also tells which
+    // level failed and why) where it does not or the quick way fails.
     std::expected<void, Failure> confirmPlace();
+    bool placeResolvesFromRoot();
+    std::expected<void, Failure> confirmPlaceLevelByLevel();
     // The folder `name` in `parent`, taken only if it is the planned `folder` (isPlanned).
     PosixResult<OwnedDescriptor> openPlanned(int parent, const std::string& name, std::size_t folder) const;
     // openPlanned, which on EMFILE or ENFILE gives back the shallowest open levels one by one and
@@ -102,6 +108,7 @@ private:
     std::size_t openLevels_;               // kept open below the root, the deepest ones
     std::vector<Level> levels_;            // from the root to the folder reached
     std::vector<std::size_t> way_;         // scratch for descents
+    std::string placePath_;                // scratch for checks of the place
     std::size_t removalsSinceCheck_;       // since the place was last checked whole
     std::optional<std::size_t> leftAlone_; // the folder that `reachOrLeaveAlone` last gave up on
 };

@@ -1,8 +1,12 @@
 #include "folder_identity.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace vantora {
 namespace {
@@ -58,6 +62,19 @@ PosixResult<OwnedDescriptor> openFolder(const std::string& path) {
 PosixResult<OwnedDescriptor> openFolderThroughLinks(const std::string& path) {
     if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
     return opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+PosixResult<OwnedDescriptor> openFolderBeneath(int root, const std::string& relativePath) {
+    // Known once: a kernel without the call keeps failing it, and callers check often.
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed)) return std::unexpected(PosixError::fromCode(ENOSYS));
+    if (relativePath.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
+    const long descriptor = ::syscall(SYS_openat2, root, relativePath.c_str(), &how, sizeof how);
+    if (descriptor < 0 && errno == ENOSYS) unsupported.store(true, std::memory_order_relaxed);
+    return opened(static_cast<int>(descriptor));
 }
 
 PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name) {

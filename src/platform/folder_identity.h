@@ -52,6 +52,12 @@ PosixResult<OwnedDescriptor> openFolderThroughLinks(const std::string& path);
 // link.
 PosixResult<OwnedDescriptor> openFolderBelow(int parent, const std::string& name);
 
+// Opens, for its identity and as a starting point only (O_PATH), the folder at `relativePath`
+// inside the open folder `root`: the kernel refuses a link anywhere on the way (ELOOP), a mount
+// point crossed (EXDEV) and any way out of `root` ("..", an absolute path). Where the kernel cannot
+// resolve paths this way (before Linux 5.6), every call fails with ENOSYS.
+PosixResult<OwnedDescriptor> openFolderBeneath(int root, const std::string& relativePath);
+
 // Why `openExpectedFolderBelow` took no folder.
 struct FolderRefusal {
     // The open's error or that of reading the identity (ENOENT: the name is gone), or, for another

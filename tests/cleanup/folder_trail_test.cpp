@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -169,11 +170,57 @@ TEST_F(FolderTrailTest, GoesUpAndDownATreeFarDeeperThanTheDescriptorsItMayHold) 
     EXPECT_TRUE(fs::is_empty(home.at("root")));
 }
 
+TEST_F(FolderTrailTest, NoticesAFolderFarAboveMovedOutWhileADeepFolderIsEmptied) {
+    // 5,000 bytes of names from the root to the deep folder: more than one path's worth, so its
+    // place is checked a path at a time. The folder near the top is moved out of the root while
+    // the deep folder's own files are removed.
+    constexpr std::size_t kLevels = 25;
+    constexpr int kFiles = 300;
+    constexpr int kMovedAfter = 10;
+    const std::string name(200, 'd');
+    home.makeChain("root/top", kLevels, name, 1);
+    const auto deepFolderBelow = [&](const std::string& top) {
+        PosixResult<OwnedDescriptor> folder = openFolder(home.at(top));
+        for (std::size_t level = 0; level < kLevels && folder; ++level) folder = openFolderBelow(folder->get(), name);
+        if (!folder) throw std::runtime_error("the deep folder cannot be reached: " + folder.error().description());
+        return std::move(*folder);
+    };
+    {
+        const OwnedDescriptor deep = deepFolderBelow("root/top");
+        for (int file = 0; file < kFiles; ++file)
+            ASSERT_GE(OwnedDescriptor(::openat(deep.get(), ("g" + std::to_string(file)).c_str(),
+                                               O_WRONLY | O_CREAT | O_CLOEXEC, 0644))
+                          .get(),
+                      0);
+    }
+    const CleanupPlan plan = planOf("root");
+
+    int removals = 0;
+    std::vector<RemovalFailure> failures;
+    {
+        const testing::StepHookScope scope([&](std::string_view step) {
+            if (step.starts_with("g") && ++removals == kMovedAfter) fs::rename(home.at("root/top"), home.at("kept"));
+        });
+        failures = testing::clearPlan(plan);
+    }
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(problemLineOf(plan, failures[0]),
+              home.at("root/top") + ": moved or replaced since it was measured; left alone");
+    int left = 0;
+    const OwnedDescriptor kept = deepFolderBelow("kept");
+    for (int file = 0; file < kFiles; ++file) {
+        struct stat info {};
+        left += ::fstatat(kept.get(), ("g" + std::to_string(file)).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    EXPECT_GE(left, kFiles - kMovedAfter - 65) << "removals go on only until the place is checked";
+}
+
 TEST_F(FolderTrailTest, MakesDoWithTheFewDescriptorsLeftWhenTheRestOfTheProcessTakesTheOthers) {
     // Taken before the clear, all but the three a trail needs at least (the folder it works in,
-    // two for a moment while it checks that folder's place); or all of them once its window of
-    // open levels is full, as the check opens the parent of the shallowest level, which the trail
-    // still needs for that very step.
+    // two for a moment while it checks that folder's place); or all of them as the check opens
+    // the way from the root to a folder deep below its window of open levels: the check then goes
+    // up level by level and opens the parent of the shallowest open level, which the trail still
+    // needs for that very step.
     for (const bool whileChecking : {false, true}) {
         SCOPED_TRACE(whileChecking ? "all taken while checking a place" : "all but three taken before");
         testing::TempHome tree;
@@ -192,7 +239,7 @@ TEST_F(FolderTrailTest, MakesDoWithTheFewDescriptorsLeftWhenTheRestOfTheProcessT
         if (!whileChecking) takeAllBut(3);
         {
             const testing::StepHookScope scope([&](std::string_view name) {
-                if (whileChecking && name == ".." && taken.empty()) takeAllBut(0);
+                if (whileChecking && name.contains('/') && taken.empty()) takeAllBut(0);
             });
             EXPECT_THAT(testing::clearPlan(plan), IsEmpty());
         }

@@ -92,5 +92,52 @@ TEST(OpenExpectedFolderBelow, AFolderMountedOverIsRefusedAsTheCheckSays) {
     EXPECT_TRUE(exact.error().openedAnother);
 }
 
+// A path resolved inside a folder never leaves it: no link on the way, no mount crossed, no way
+// up or out.
+TEST(OpenFolderBeneath, ReachesOnlyWhatLiesInsideByPlainNames) {
+    TempHome home;
+    home.makeFile("root/a/b/c/f.bin", 3);
+    home.makeFile("outside/b/c/g.bin", 4);
+    home.makeSymlink("root/link", home.at("root/a"));
+    home.makeSymlink("root/a/linkedB", "b");
+    const auto root = openFolder(home.at("root"));
+    ASSERT_TRUE(root);
+    if (const auto probe = openFolderBeneath(root->get(), "a"); !probe && probe.error().code == ENOSYS)
+        GTEST_SKIP() << "this kernel cannot resolve paths beneath a folder";
+
+    const struct {
+        const char* path;
+        int error; // 0: reached
+    } cases[] = {
+        {"a/b/c", 0},
+        {"link/b/c", ELOOP},  // a link on the way
+        {"a/linkedB", ELOOP}, // a link in the last place
+        {"a/linkedB/c", ELOOP},
+        {"a/b/f.bin", ENOENT}, // not there
+        {"a/b/c/f.bin", ENOTDIR},
+        {"a/../../outside/b/c", EXDEV}, // out of the root by ".."
+        {"a/b/../b/c", 0},              // ".." that stays inside is no way out
+    };
+    for (const auto& c : cases) {
+        const auto reached = openFolderBeneath(root->get(), c.path);
+        if (c.error == 0) {
+            ASSERT_TRUE(reached) << c.path << ": " << reached.error().description();
+            EXPECT_EQ(identityOf(reached->get()), folderIdentityAt(home.at("root/a/b/c"))) << c.path;
+        } else {
+            ASSERT_FALSE(reached) << c.path;
+            EXPECT_EQ(reached.error().code, c.error) << c.path << ": " << reached.error().description();
+        }
+    }
+    const auto absolute = openFolderBeneath(root->get(), home.at("outside"));
+    ASSERT_FALSE(absolute);
+    EXPECT_EQ(absolute.error().code, EXDEV);
+
+    const testing::BindMount mount(home.at("outside/b"), home.at("root/a/b"));
+    if (!mount.isMounted()) GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+    const auto crossed = openFolderBeneath(root->get(), "a/b/c");
+    ASSERT_FALSE(crossed);
+    EXPECT_EQ(crossed.error().code, EXDEV);
+}
+
 } // namespace
 } // namespace vantora
