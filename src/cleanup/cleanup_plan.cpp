@@ -109,7 +109,7 @@ public:
 
     // Puts the walked folders in depth-first order and each folder's files together, whichever
     // thread met them: linear in entries, with the walk's numbers as a go-between.
-    void fill(CleanupPlan& plan, std::uint64_t rootInode) {
+    void fill(CleanupPlan& plan, const FolderIdentity& root) {
         // Every number below the count is a folder the walk reported; 0 is the root.
         std::size_t count = 1;
         for (const Share& share : shares_)
@@ -120,7 +120,7 @@ public:
 
         const std::vector<std::size_t> index = depthFirstIndex(walked);
         plan.folders.resize(count);
-        plan.folders[0] = {0, {}, rootInode, count};
+        plan.folders[0] = {0, {}, root, count};
         for (std::size_t number = 1; number < count; ++number) {
             PlannedFolder& folder = plan.folders[index[number]];
             folder = std::move(walked[number]);
@@ -153,7 +153,8 @@ private:
     void visit(const WalkEntry& entry, Share& share) {
         switch (entry.kind) {
         case EntryKind::directory:
-            share.folders.push_back({entry.number, {entry.folder, std::string(entry.name), entry.inode, 0}});
+            share.folders.push_back(
+                {entry.number, {entry.folder, std::string(entry.name), {entry.device, entry.inode}, 0}});
             break;
         case EntryKind::symbolicLink:
             // Planned as itself: the walk never enters a link.
@@ -206,7 +207,7 @@ CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measu
                             const FileNameFilter& files) {
     CleanupPlan plan;
     plan.root = root;
-    plan.folders = {PlannedFolder{0, {}, 0, 1}};
+    plan.folders = {PlannedFolder{0, {}, {}, 1}};
     const auto recordProblem = [&plan](std::string description) {
         plan.errors.push_back(problemLine(plan.root, std::move(description)));
     };
@@ -243,7 +244,7 @@ CleanupPlan makeCleanupPlan(const std::string& root, const FolderIdentity& measu
     // reach, even if the path was swapped for another folder meanwhile.
     PlanWalk walk(progress, files, walkThreads());
     walkDirectoryTree(plan.directoryHandle->descriptor(), plan.root, walk.handlers(), walk.threads());
-    walk.fill(plan, pinned.inode);
+    walk.fill(plan, pinned);
     return plan;
 }
 

@@ -19,7 +19,7 @@ namespace vantora {
 struct PlannedFolder {
     std::size_t parent = 0; // index into the plan's folders; 0 is the root itself
     std::string name;
-    std::uint64_t inode = 0; // the folder that was planned: removals accept no other in its place
+    FolderIdentity identity; // the folder that was planned: removals accept no other in its place
     std::size_t end = 0;     // the folders inside it, at any depth, are those after it up to `end`
 };
 

@@ -234,7 +234,8 @@ bool FolderTrail::giveBackShallowestLevel() {
 PosixResult<void> FolderTrail::isPlanned(const FolderIdentity& identity, std::size_t folder) const {
     const FolderIdentity& root = plan_.directoryHandle->identity();
     if (!identity.sharesMountWith(root)) return failedWith(EXDEV);
-    if (identity.device != root.device || identity.inode != plan_.folders[folder].inode) return failedWith(ESTALE);
+    // By its own device too: a btrfs subvolume inside the root shares its mount, not its device.
+    if (!identity.isSameEntryAs(plan_.folders[folder].identity)) return failedWith(ESTALE);
     return {};
 }
 

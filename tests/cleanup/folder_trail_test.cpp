@@ -3,6 +3,7 @@
 #include "plan_clearing.h"
 #include "step_hook_scope.h"
 #include "support/bind_mount.h"
+#include "support/btrfs_mount.h"
 #include "support/descriptor_limit.h"
 
 #include <algorithm>
@@ -156,6 +157,22 @@ TEST_F(FolderTrailTest, AFolderMountedOverAfterPlanningIsNeverEntered) {
     EXPECT_TRUE(exists(home.at("elsewhere/planned.bin")));
     EXPECT_TRUE(exists(home.at("elsewhere/deeper/planned.bin")));
     EXPECT_FALSE(exists(home.at("root/own.bin")));
+}
+
+TEST_F(FolderTrailTest, ClearsABtrfsSubvolumeInsideTheRootLikeAnyOtherFolder) {
+    // A subvolume has a device number of its own, on the root's mount: it is no other file system,
+    // and the scan measures it with the rest.
+    const testing::BtrfsMount btrfs(home.at("btrfs.img"), home.makeDir("root"));
+    if (!btrfs.isMounted()) GTEST_SKIP() << "no btrfs image can be made and mounted here";
+    ASSERT_TRUE(btrfs.makeSubvolume(home.at("root/sub")));
+    home.makeFile("root/plain.bin", 1000);
+    home.makeFile("root/sub/in.bin", 2000);
+    home.makeFile("root/sub/inner/deep.bin", 3000);
+    const CleanupPlan plan = planOf("root");
+    ASSERT_EQ(plan.bytes, 6000u);
+
+    EXPECT_THAT(testing::clearPlan(plan), IsEmpty());
+    EXPECT_TRUE(fs::is_empty(home.at("root")));
 }
 
 TEST_F(FolderTrailTest, GoesUpAndDownATreeFarDeeperThanTheDescriptorsItMayHold) {

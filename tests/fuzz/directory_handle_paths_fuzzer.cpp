@@ -42,7 +42,7 @@ public:
         vantora::CleanupPlan plan;
         plan.root = folder_;
         plan.directoryHandle = handle_;
-        plan.folders = {{0, {}, handle_->identity().inode, 2}, {0, std::move(name), 0, 2}};
+        plan.folders = {{0, {}, handle_->identity(), 2}, {0, std::move(name), {}, 2}};
         return plan;
     }
 

@@ -20,6 +20,21 @@ struct SpawnActions {
     ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions); }
 };
 
+// The argument vector of `command`, pointing into it.
+std::vector<char*> argumentVector(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int exitStatusOf(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 } // namespace
 
 PosixResult<std::string> runProcessCapturingOutput(const std::string& executable,
@@ -31,11 +46,9 @@ PosixResult<std::string> runProcessCapturingOutput(const std::string& executable
     ::posix_spawn_file_actions_adddup2(&spawn.actions, output->write.get(), STDOUT_FILENO);
     ::posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
+    std::vector<std::string> command{executable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = argumentVector(command);
     pid_t child = 0;
     const int spawnError = ::posix_spawn(&child, executable.c_str(), &spawn.actions, nullptr, argv.data(), environ);
     output->write.reset(-1); // only the child writes; the read below ends when it closes its copy
@@ -51,10 +64,20 @@ PosixResult<std::string> runProcessCapturingOutput(const std::string& executable
             break;
         }
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    exitStatusOf(child);
     return text;
+}
+
+bool runQuietly(const std::vector<std::string>& command) {
+    if (command.empty()) return false;
+    SpawnActions spawn;
+    ::posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = argumentVector(command);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv.front(), &spawn.actions, nullptr, argv.data(), environ) != 0) return false;
+    const int status = exitStatusOf(child);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ChildHoldingFile::ChildHoldingFile(const std::string& path) {

@@ -14,6 +14,10 @@ namespace vantora {
 PosixResult<std::string> runProcessCapturingOutput(const std::string& executable,
                                                    const std::vector<std::string>& arguments);
 
+// Runs `command` (its program looked up on PATH) with its output discarded and waits for it: true
+// when it ran and exited with status 0.
+bool runQuietly(const std::vector<std::string>& command);
+
 // A child process (`sleep`) that holds the file at `path` open as its standard input until the
 // object goes; then it is killed and waited for.
 class ChildHoldingFile {
