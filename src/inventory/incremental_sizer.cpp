@@ -29,12 +29,13 @@ Duration recheckOffset(std::uint64_t n) {
     return std::chrono::duration_cast<Duration>(IncrementalSizer::kRecheckPeriod * fraction);
 }
 
-// Whether a folder reached again by its name is `folder` as remembered: its inode, on the mount
-// of its cache folder.
+// Whether a folder reached again by its name is `folder` as remembered: its device and inode (a
+// btrfs subvolume has a device of its own and the same inode as every other), on the mount of
+// its cache folder.
 ExpectedFolderCheck isRemembered(const RememberedFolder& folder, const FolderIdentity& cacheFolder) {
     return [&folder, &cacheFolder](const FolderIdentity& found) -> PosixResult<void> {
         if (!found.sharesMountWith(cacheFolder)) return std::unexpected(PosixError::fromCode(EXDEV));
-        if (found.inode != folder.inode) return std::unexpected(PosixError::fromCode(ESTALE));
+        if (!found.isSameEntryAs(folder.identity)) return std::unexpected(PosixError::fromCode(ESTALE));
         return {};
     };
 }
@@ -154,7 +155,7 @@ std::uint64_t IncrementalSizer::measureWhole(ScanContext& context, RememberedCac
                                              int descriptor) {
     // The new tree is built before the old one goes, so that the watches of folders in both stay.
     auto top = std::make_unique<RememberedFolder>();
-    top->inode = root.identity.inode;
+    top->identity = root.identity;
     SizingProgress progress(context, path);
     std::vector<RememberedFolder*> relistNext;
     TimePoint earliestRecheck;

@@ -18,8 +18,8 @@ struct RememberedFolder {
     RememberedFolder* parent = nullptr;
     std::vector<std::unique_ptr<RememberedFolder>> children;
     std::vector<WalkProblem> problems; // met while opening or listing it
-    std::uint64_t inode = 0;
-    TimePoint recheckAt; // when its own entries are listed again, changed or not
+    FolderIdentity identity;           // device and inode; its mount is that of its cache folder
+    TimePoint recheckAt;               // when its own entries are listed again, changed or not
     std::uint64_t ownBytes = 0;
     std::uint64_t totalBytes = 0;
     std::int64_t ownFiles = 0;

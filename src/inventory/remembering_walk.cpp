@@ -64,7 +64,7 @@ WalkDecision RememberingWalk::visit(const WalkEntry& entry) {
     if (entry.kind != EntryKind::directory) return WalkDecision::proceed;
     if (&parent == &start_) {
         const auto kept = previous_.find(std::string(entry.name));
-        if (kept != previous_.end() && kept->second->inode == entry.inode) {
+        if (kept != previous_.end() && kept->second->identity.isSameEntryAs({entry.device, entry.inode})) {
             parent.children.push_back(std::move(kept->second));
             previous_.erase(kept);
             return WalkDecision::skipContents;
@@ -73,7 +73,7 @@ WalkDecision RememberingWalk::visit(const WalkEntry& entry) {
     auto child = std::make_unique<RememberedFolder>();
     child->name = entry.name;
     child->parent = &parent;
-    child->inode = entry.inode;
+    child->identity = {entry.device, entry.inode};
     {
         std::lock_guard hold(lock_);
         byNumber_.emplace(entry.number, child.get());

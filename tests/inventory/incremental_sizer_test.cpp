@@ -3,6 +3,7 @@
 #include "inventory/directory_size.h"
 #include "inventory/incremental_sizer.h"
 #include "support/bind_mount.h"
+#include "support/btrfs_mount.h"
 #include "support/temp_home.h"
 #include "support/watch_count.h"
 
@@ -304,6 +305,26 @@ TEST(IncrementalSizer, AMountInsideTheCacheIsSeenBySilentScans) {
         EXPECT_EQ(mounted.warnings.size(), 1u);
     }
     EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+}
+
+// Every btrfs subvolume's own folder has the same inode, each on a device of its own: one put
+// under the name of another is a folder the sizer has not measured.
+TEST(IncrementalSizer, ASubvolumeUnderTheNameOfAnotherIsMeasuredAfresh) {
+    TempHome home;
+    const std::string cache = home.makeDir("cache");
+    const testing::BtrfsMount btrfs(home.at("btrfs.img"), cache);
+    if (!btrfs.isMounted()) GTEST_SKIP() << "no btrfs image can be made and mounted here";
+    ASSERT_TRUE(btrfs.makeSubvolume(home.at("cache/sub")));
+    home.makeFile("cache/sub/old.bin", 1000);
+    FakeClock clock;
+    IncrementalSizer sizer(clock);
+    ASSERT_EQ(scanned(sizer, home, {cache}, true).bytes, 1000u);
+
+    renamed(home.at("cache/sub"), home.at("cache/moved"));
+    ASSERT_TRUE(btrfs.makeSubvolume(home.at("cache/sub")));
+    home.makeFile("cache/sub/new.bin", 5000);
+    EXPECT_EQ(silentScan(sizer, home, cache), wholeNow(home, cache));
+    EXPECT_EQ(wholeNow(home, cache).bytes, 6000u);
 }
 
 // Whether the scan walked the folder (its first report starts from nothing) rather than
