@@ -22,9 +22,9 @@ namespace vantora {
 // through it (unlinkat), so each entry costs one system call at any depth.
 //
 // Every folder is reached from the pinned root by its single name (O_NOFOLLOW), or from a folder
-// below it by "..", and accepted only if it is the planned folder (inode) on the root's mount: a
-// link, another folder put in its place, or a file system mounted there since planning stops the
-// way (ELOOP or ENOTDIR, ESTALE, EXDEV). The deepest few levels stay open (a bounded number of
+// below it by "..", and accepted only if it is the planned folder (device and inode) on the root's
+// mount: a link, another folder put in its place, or a file system mounted there since planning
+// stops the way (ELOOP or ENOTDIR, ESTALE, EXDEV). The deepest few levels stay open (a bounded number of
 // descriptors); shallower ones are reached again when the way leads back up. When the process
 // runs out of descriptors all the same, the trail gives back its shallowest open levels and
 // keeps to fewer from then on; it needs three at the least.
