@@ -42,7 +42,7 @@ ExpectedFolderCheck isRemembered(const RememberedFolder& folder, const FolderIde
 
 } // namespace
 
-IncrementalSizer::IncrementalSizer(const Clock& clock, IncrementalSizerEnvironment environment)
+IncrementalSizer::IncrementalSizer(const Clock& clock, FolderWatchEnvironment environment)
     : clock_(clock), notificationsSeeEveryChange_(std::move(environment.notificationsSeeEveryChange)),
       watchers_(std::move(environment.watchFolder)) {}
 

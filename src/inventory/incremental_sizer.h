@@ -21,17 +21,6 @@ namespace vantora {
 
 struct ListedFolders;
 
-// How the sizer reaches the change notifications; tests replace parts of it to meet the watch
-// limit or a file system that notifications do not cover.
-struct IncrementalSizerEnvironment {
-    // Watches the folder open at `descriptor`.
-    std::function<PosixResult<int>(FolderWatch&, int descriptor)> watchFolder = [](FolderWatch& watch, int descriptor) {
-        return watch.watchOpenFolder(descriptor);
-    };
-    // Whether the notifications see every change on the file system of the folder open at `descriptor`.
-    std::function<bool(int descriptor)> notificationsSeeEveryChange = vantora::notificationsSeeEveryChange;
-};
-
 // Folder sizes that stay exact from scan to scan without reading every file again. For each
 // cache folder it measures, it remembers per folder what that folder's own files weigh and which
 // subfolders it holds, and watches every one of those folders for changes; a later scan lists
@@ -50,7 +39,7 @@ public:
     // The longest a size can stay wrong after a change that no notification reports.
     static constexpr Duration kRecheckPeriod = std::chrono::minutes(10);
 
-    explicit IncrementalSizer(const Clock& clock, IncrementalSizerEnvironment environment = {});
+    explicit IncrementalSizer(const Clock& clock, FolderWatchEnvironment environment = {});
     ~IncrementalSizer();
     IncrementalSizer(const IncrementalSizer&) = delete;
     IncrementalSizer& operator=(const IncrementalSizer&) = delete;

@@ -4,6 +4,7 @@
 #include "posix_error.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,16 @@ bool isWatchLimit(const PosixError& error);
 // network and user-space file systems, whose files other machines or processes change behind
 // its back.
 bool notificationsSeeEveryChange(int descriptor);
+
+// How a watcher sets its watches; tests replace parts of it to meet the watch limit or a file
+// system that notifications do not cover.
+struct FolderWatchEnvironment {
+    // Watches the folder open at `descriptor`.
+    std::function<PosixResult<int>(FolderWatch&, int descriptor)> watchFolder = [](FolderWatch& watch, int descriptor) {
+        return watch.watchOpenFolder(descriptor);
+    };
+    // Whether the notifications see every change on the file system of the folder open at `descriptor`.
+    std::function<bool(int descriptor)> notificationsSeeEveryChange = vantora::notificationsSeeEveryChange;
+};
 
 } // namespace vantora

@@ -457,7 +457,7 @@ TEST(IncrementalSizer, FoldersLeftUnwatchedAtTheWatchLimitAreListedOnEveryScan) 
     buildCache(home);
     const std::string cache = home.at("cache");
     std::atomic<int> granted = 0;
-    IncrementalSizerEnvironment limited;
+    FolderWatchEnvironment limited;
     limited.watchFolder = [&granted](FolderWatch& watch, int descriptor) -> PosixResult<int> {
         if (++granted > 3) return std::unexpected(PosixError::fromCode(ENOSPC));
         return watch.watchOpenFolder(descriptor);
@@ -491,7 +491,7 @@ TEST(IncrementalSizer, ACacheFolderThatNotificationsDoNotCoverIsWalkedWholeOnEve
     TempHome home;
     buildCache(home);
     const std::string cache = home.at("cache");
-    IncrementalSizerEnvironment remote;
+    FolderWatchEnvironment remote;
     remote.notificationsSeeEveryChange = [](int) { return false; };
     FakeClock clock;
     const int watchesBefore = watchCount();
