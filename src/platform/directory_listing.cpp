@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantora {
 namespace {
@@ -75,6 +76,20 @@ PosixResult<EntryStatus> statNoFollow(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::unexpected(PosixError::fromErrno());
     return EntryStatus{kindOfMode(info.st_mode), logicalSize(info)};
+}
+
+PosixResult<std::string> linkTarget(const std::string& path) {
+    if (path.contains('\0')) return std::unexpected(PosixError::fromCode(EINVAL));
+    // A text that fills the buffer may have been cut: it is read again into a larger one.
+    for (std::size_t capacity = 256;; capacity *= 2) {
+        std::string target(capacity, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return std::unexpected(PosixError::fromErrno());
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+    }
 }
 
 } // namespace vantora

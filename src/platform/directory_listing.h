@@ -32,6 +32,9 @@ struct EntryStatus {
 };
 PosixResult<EntryStatus> statNoFollow(const std::string& path);
 
+// The text a symbolic link at `path` holds, as written. A path holding a NUL is refused with EINVAL.
+PosixResult<std::string> linkTarget(const std::string& path);
+
 // Whether a listed name is "." or "..", which name no entry of the folder's own.
 bool isDotOrDotDot(const char* name);
 

@@ -309,5 +309,23 @@ TEST(ListDirectory, ListsKindsWithoutFollowingLinksAndRefusesMissingFoldersAndNu
     }
 }
 
+// A link's text as written, however long: relative, absolute, or longer than a first read takes.
+TEST(LinkTarget, ReadsTheWholeTextOfALinkAndRefusesWhatIsNone) {
+    TempHome home;
+    for (const std::string& target : {std::string("../elsewhere"), home.at("dir"), std::string(3000, 'n')}) {
+        const std::string link = home.makeSymlink("link", target);
+        EXPECT_EQ(linkTarget(link), target);
+        std::filesystem::remove(link);
+    }
+    const std::vector<std::pair<std::string, int>> refused{{home.makeFile("file"), EINVAL},
+                                                           {home.at("nothing"), ENOENT},
+                                                           {home.at("file") + std::string(1, '\0'), EINVAL}};
+    for (const auto& [path, code] : refused) {
+        const auto target = linkTarget(path);
+        ASSERT_FALSE(target.has_value()) << path;
+        EXPECT_EQ(target.error().code, code) << path;
+    }
+}
+
 } // namespace
 } // namespace vantora
