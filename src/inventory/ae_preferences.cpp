@@ -86,7 +86,9 @@ std::optional<double> readAEDiskCacheLimit(ScanContext& context) {
 }
 
 std::optional<double> readAEDiskCacheLimit(ScanContext& context, const std::string& adobePreferences) {
-    const auto version = latestVersionDir(childPath(adobePreferences, kReleaseProduct));
+    const std::string releases = childPath(adobePreferences, kReleaseProduct);
+    context.willList(releases);
+    const auto version = latestVersionDir(releases);
     if (!version) return std::nullopt;
     const auto file = findAEPrefsFile(context, *version);
     if (!file) return std::nullopt;
@@ -102,6 +104,7 @@ std::vector<std::string> readAEDiskCacheFolders(ScanContext& context, const std:
     std::set<std::string> found;
     for (const std::string_view product : kProducts) {
         const std::string base = childPath(adobePreferences, product);
+        context.willList(base);
         const auto entries = listDirectory(base);
         if (!entries) {
             context.addWarningUnlessMissing(base, entries.error());
@@ -127,6 +130,7 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
     if (depth > kDeepestSearchDepth) return;
     // The folder a preference file names may itself be a link (a Wine drive, say), followed as
     // the system follows it; no link below it is.
+    auto listing = context.willWalk(folder);
     PosixResult<OwnedDescriptor> root = openFolderThroughLinks(folder);
     if (!root) {
         context.addWarningUnlessMissing(folder, root.error());
@@ -161,7 +165,7 @@ void findDiskCacheDirectories(ScanContext& context, const std::string& folder, i
         if (take(problem.folder, name) == FolderRole::searched)
             context.addWarningUnlessMissing(childPath(listed, name), problem.error);
     };
-    walkDirectoryTree(root->get(), folder, {visit, report});
+    walkDirectoryTree(root->get(), folder, {visit, report, std::move(listing)});
 }
 
 std::optional<std::string> latestVersionDir(const std::string& folder) {
@@ -179,6 +183,7 @@ std::optional<std::string> latestVersionDir(const std::string& folder) {
 }
 
 std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::string& versionFolder) {
+    context.willList(versionFolder);
     const auto entries = listDirectory(versionFolder);
     if (!entries) {
         context.addWarningUnlessMissing(versionFolder, entries.error());
@@ -193,6 +198,7 @@ std::optional<std::string> findAEPrefsFile(ScanContext& context, const std::stri
 }
 
 AEDiskCacheSettings parseAEDiskCacheSettings(ScanContext& context, const std::string& file) {
+    context.willFollow(file);
     const auto contents = readFileContents(file, kMaxAEPrefsFileBytes);
     if (!contents) {
         context.addWarningUnlessMissing(file, contents.error());

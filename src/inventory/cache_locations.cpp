@@ -81,6 +81,7 @@ std::vector<CacheItem> scanCachesFor(ScanContext& context, const SupportedApp& a
 
 std::vector<CacheItem> scanTypeCaches(ScanContext& context, const std::string& folder) {
     std::vector<CacheItem> items;
+    auto listing = context.willWalk(folder);
     // Only a real folder is walked: a link in its place is not followed, a file holds no folders.
     const auto root = statNoFollow(folder);
     if (!root) {
@@ -104,7 +105,7 @@ std::vector<CacheItem> scanTypeCaches(ScanContext& context, const std::string& f
         // Entries whose status cannot be read are skipped silently.
         if (problem.where != WalkFailure::readEntry) context.addWarningUnlessMissing(problem.path, problem.error);
     };
-    walkDirectoryTree(folder, {visit, report});
+    walkDirectoryTree(folder, {visit, report, std::move(listing)});
     return items;
 }
 

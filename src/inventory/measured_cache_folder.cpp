@@ -3,6 +3,8 @@
 #include "inventory/directory_size.h"
 #include "inventory/sizing_progress.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace vantora {
@@ -20,7 +22,8 @@ std::uint64_t firstFileBytes(const std::string& path) {
     return found;
 }
 
-std::uint64_t selectedFilesSize(ScanContext& context, const std::string& path, const FileNameFilter& files) {
+std::uint64_t selectedFilesSize(ScanContext& context, const std::string& path, const FileNameFilter& files,
+                                std::function<void(int, std::size_t)> listing) {
     SizingProgress progress(context, path);
     std::vector<WalkProblem> problems;
     const WalkHandlers handlers{[&](const WalkEntry& entry) {
@@ -32,7 +35,8 @@ std::uint64_t selectedFilesSize(ScanContext& context, const std::string& path, c
                                 [&](const WalkProblem& problem) {
                                     if (files.concerns(problem) && isSizingWarning(problem))
                                         problems.push_back(problem);
-                                }};
+                                },
+                                std::move(listing)};
     walkDirectoryTree(path, handlers);
     progress.finish();
     for (const WalkProblem& problem : problems) addSizingWarning(context, problem);
@@ -43,6 +47,7 @@ std::uint64_t selectedFilesSize(ScanContext& context, const std::string& path, c
 
 std::optional<CacheItem> measuredCacheFolder(ScanContext& context, std::string name, std::string path) {
     // Taken before measuring: should the folder be swapped meanwhile, a clear finds that out.
+    context.willLookAt(path);
     const auto identity = folderIdentityAt(path);
     if (!identity) return std::nullopt; // missing, unreachable or not a folder: nothing to warn about
     const std::uint64_t size =
@@ -53,9 +58,11 @@ std::optional<CacheItem> measuredCacheFolder(ScanContext& context, std::string n
 
 std::optional<CacheItem> measuredFilesInFolder(ScanContext& context, std::string name, std::string path,
                                                FileNameFilter files) {
+    // Which files it holds is found anew by every scan: the folder's listing is discovery's.
+    auto listing = context.willWalk(path);
     const auto identity = folderIdentityAt(path);
     if (!identity || context.isCancelled()) return std::nullopt;
-    const std::uint64_t size = selectedFilesSize(context, path, files);
+    const std::uint64_t size = selectedFilesSize(context, path, files, std::move(listing));
     if (size == 0) return std::nullopt;
     CacheItem item{std::move(name), std::move(path), size, *identity};
     item.files = std::move(files);

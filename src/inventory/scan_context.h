@@ -6,6 +6,7 @@
 #include "platform/path_text.h"
 #include "platform/posix_error.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 namespace vantora {
 
+class DiscoveryWatch;
 class IncrementalSizer;
 
 // The worker's side of one running scan: the home folder, the scan's cancellation token and
@@ -63,6 +65,19 @@ public:
     void useIncrementalSizer(IncrementalSizer* sizer) { incrementalSizer_ = sizer; }
     IncrementalSizer* incrementalSizer() const { return incrementalSizer_; }
 
+    // Where set, discovery tells this watch what it is about to read (the refresh's whole scans do),
+    // so that a later change to any of it is seen. It must outlive the scan.
+    void useDiscoveryWatch(DiscoveryWatch* watch) { discoveryWatch_ = watch; }
+    // Before discovery looks at `path` without following a link in its last place.
+    void willLookAt(const std::string& path);
+    // Before discovery reads the file at `path`, or resolves it, every link followed.
+    void willFollow(const std::string& path);
+    // Before discovery lists the folder at `folder`, links followed.
+    void willList(const std::string& folder);
+    // Before a walk below `root`: what the walk calls as it opens each folder to list it (nothing
+    // without a watch).
+    std::function<void(int descriptor, std::size_t folder)> willWalk(const std::string& root);
+
     // Where set, cache folders are only found, not measured: each is listed with the size of the
     // first file found in it, a lower bound, for a clear that measures them itself.
     void findFoldersOnly() { findsFoldersOnly_ = true; }
@@ -74,6 +89,7 @@ private:
     ProgressSink progress_;
     std::vector<std::string> warnings_;
     IncrementalSizer* incrementalSizer_ = nullptr;
+    DiscoveryWatch* discoveryWatch_ = nullptr;
     std::unordered_map<std::string, PosixResult<Listing>> listings_;
     PathResolver pathResolver_;
     bool findsFoldersOnly_ = false;

@@ -73,6 +73,7 @@ OwnedPlist parsePropertyList(const std::string& contents) {
 } // namespace
 
 std::vector<NamedPath> mediaCacheLocationsNamedIn(ScanContext& context, const std::string& file) {
+    context.willFollow(file);
     const auto contents = readFileContents(file, kMaxCommonPreferencesBytes);
     if (!contents) {
         context.addWarningUnlessMissing(file, contents.error());
@@ -118,6 +119,7 @@ std::vector<CacheItem> scanSharedCaches(ScanContext& context) {
     std::vector<NamedPath> pairs = sharedCachePaths(context.home());
 
     const std::string preferences = context.home() + std::string(kPreferencesFolder);
+    context.willList(preferences);
     if (const auto entries = listDirectory(preferences)) {
         for (const DirectoryEntry& entry : *entries) {
             if (isCommonPreferenceFile(entry.name))

@@ -28,8 +28,9 @@ void appendMeasuredInside(ScanContext& context, std::vector<CacheItem>& items, c
     if (auto item = measuredCacheFolder(context, std::move(name), path)) items.push_back(std::move(*item));
 }
 
-std::vector<std::string> subfolders(const std::string& folder) {
+std::vector<std::string> subfolders(ScanContext& context, const std::string& folder) {
     std::vector<std::string> found;
+    context.willList(folder);
     const auto entries = listDirectory(folder);
     if (!entries) return found;
     for (const DirectoryEntry& entry : *entries)
@@ -38,12 +39,13 @@ std::vector<std::string> subfolders(const std::string& folder) {
 }
 
 // <Local>/Adobe/<application>/Version */<locale>/Caches.
-std::vector<std::string> versionedCachesFolders(const std::string& local, const std::string& application) {
+std::vector<std::string> versionedCachesFolders(ScanContext& context, const std::string& local,
+                                                const std::string& application) {
     std::vector<std::string> folders;
     const std::string base = local + "/Adobe/" + application;
-    for (const std::string& version : subfolders(base)) {
+    for (const std::string& version : subfolders(context, base)) {
         if (!version.starts_with(kVersionFolderPrefix)) continue;
-        for (const std::string& locale : subfolders(base + "/" + version))
+        for (const std::string& locale : subfolders(context, base + "/" + version))
             folders.push_back(base + "/" + version + "/" + locale + "/" + std::string(kCachesFolder));
     }
     return folders;
@@ -63,7 +65,7 @@ std::vector<CacheItem> scanWineCachesFor(ScanContext& context, const SupportedAp
             if (auto item = measuredFilesInFolder(context, "Scratch Files", profile.temp, {app.windowsTempFiles}))
                 items.push_back(std::move(*item));
         if (app.windowsVersionedCaches.empty() || profile.local.empty()) continue;
-        for (const std::string& caches : versionedCachesFolders(profile.local, app.windowsVersionedCaches))
+        for (const std::string& caches : versionedCachesFolders(context, profile.local, app.windowsVersionedCaches))
             if (leadsInsidePrefix(context, prefix.path, caches))
                 std::ranges::move(scanTypeCaches(context, caches), std::back_inserter(items));
     }

@@ -78,6 +78,8 @@ std::vector<WineProfile> profilesOfUserFolders(ScanContext& context, const std::
 } // namespace
 
 bool leadsInsidePrefix(ScanContext& context, const std::string& prefix, const std::string& path) {
+    context.willFollow(prefix);
+    context.willFollow(path);
     const std::string resolvedPrefix = context.pathResolver().resolved(prefix);
     return isSameOrInside(context.pathResolver().resolved(path), resolvedPrefix);
 }

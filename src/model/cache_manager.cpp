@@ -118,8 +118,9 @@ void CacheManager::performScan(bool showActivity, ScanSizing sizing) {
         };
         KnownWinePrefixes oneShotPrefixes;                      // a scan that remembers nothing looks for them anew
         if (!remembers) self->refreshScanner_.forgetLastScan(); // it publishes findings of its own
-        auto result = remembers ? self->refreshScanner_.scan(self->scanSources_, sizing, token, reportProgress)
-                                : runScan(self->scanSources_, nullptr, sizing, oneShotPrefixes, token, reportProgress);
+        auto result =
+            remembers ? self->refreshScanner_.scan(self->scanSources_, sizing, token, reportProgress)
+                      : runScan(self->scanSources_, nullptr, nullptr, sizing, oneShotPrefixes, token, reportProgress);
         self->postToMain([token, result = std::move(result)](CacheManager& manager) mutable {
             manager.completeScan(token, std::move(result));
         });

@@ -12,7 +12,7 @@ ScanResult RefreshScanner::scan(const ScanSources& sources, ScanSizing sizing,
                                 const std::shared_ptr<CacheScanCancellation>& cancellation,
                                 ScanContext::ProgressSink progress) {
     const TimePoint start = clock_.now();
-    const bool mayReuse = sizing == ScanSizing::changes && lastScan_ && start - lastScanStart_ < kRediscoveryPeriod;
+    const bool mayReuse = sizing == ScanSizing::changes && lastScan_ && discoveryStands(start);
     if (mayReuse && sizes_.vouchesForEveryFolder()) {
         if (auto activity = activityOfListedApps(sources)) {
             ScanResult result;
@@ -21,7 +21,7 @@ ScanResult RefreshScanner::scan(const ScanSources& sources, ScanSizing sizing,
             return result;
         }
     }
-    ScanResult result = runScan(sources, &sizes_, sizing, prefixes_, cancellation, std::move(progress));
+    ScanResult result = runScan(sources, &sizes_, &discovery_, sizing, prefixes_, cancellation, std::move(progress));
     if (cancellation->isCancelled() || sizing == ScanSizing::presence) {
         lastScan_.reset();
     } else {
@@ -30,6 +30,17 @@ ScanResult RefreshScanner::scan(const ScanSources& sources, ScanSizing sizing,
         lastScanStart_ = start;
     }
     return result;
+}
+
+bool RefreshScanner::discoveryStands(TimePoint now) {
+    const Duration since = now - lastScanStart_;
+    if (since >= kRediscoveryBackstop) return false;
+    switch (discovery_.inputsSinceScan()) {
+    case DiscoveryInputs::unchanged: return true;
+    case DiscoveryInputs::unwatched: return since < kUnwatchedRediscoveryPeriod;
+    case DiscoveryInputs::changed: return false;
+    }
+    return false;
 }
 
 std::optional<std::vector<AppActivity>> RefreshScanner::activityOfListedApps(const ScanSources& sources) const {

@@ -64,20 +64,26 @@ AppActivity activityOf(const SupportedApp& supported, const std::vector<ProcInfo
     return activity;
 }
 
-ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing, KnownWinePrefixes& prefixes,
-                   std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress) {
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, DiscoveryWatch* discovery, ScanSizing sizing,
+                   KnownWinePrefixes& prefixes, std::shared_ptr<CacheScanCancellation> cancellation,
+                   ScanContext::ProgressSink progress) {
     ScanContext context(sources.home, cancellation, std::move(progress));
-    // A scan that only finds folders leaves the sizer alone.
-    IncrementalSizer* sizer = sizing == ScanSizing::presence ? nullptr : sizes;
-    if (sizing == ScanSizing::presence) context.findFoldersOnly();
+    // A scan that only finds folders leaves the sizer and the discovery watch alone.
+    const bool findsOnly = sizing == ScanSizing::presence;
+    IncrementalSizer* sizer = findsOnly ? nullptr : sizes;
+    DiscoveryWatch* watch = findsOnly ? nullptr : discovery;
+    if (findsOnly) context.findFoldersOnly();
     if (sizer) sizer->beginScan(sizing == ScanSizing::everything);
+    if (watch) watch->beginScan(sources.home);
     context.useIncrementalSizer(sizer);
+    context.useDiscoveryWatch(watch);
 
     if (!prefixes || sizing != ScanSizing::changes) prefixes = findWinePrefixes(context, sources.winePrefixPlaces);
     std::vector<std::string> applicationDirectories = sources.applicationDirectories;
     for (const WinePrefix& prefix : *prefixes)
         std::ranges::move(wineApplicationDirectories(prefix), std::back_inserter(applicationDirectories));
 
+    for (const std::string& directory : applicationDirectories) context.willList(directory);
     const auto installed = findInstalledApps(sources.supportedApps, applicationDirectories);
     const auto processes = getAdobeProcesses(sources.procRoot);
 

@@ -3,6 +3,7 @@
 #include "inventory/adobe_processes.h"
 #include "inventory/cache_records.h"
 #include "inventory/cache_scan_cancellation.h"
+#include "inventory/discovery_watch.h"
 #include "inventory/incremental_sizer.h"
 #include "inventory/scan_context.h"
 #include "inventory/supported_apps.h"
@@ -68,9 +69,11 @@ AppActivity activityOf(const SupportedApp& supported, const std::vector<ProcInfo
 // in the home and in the Wine prefixes (`prefixes`, looked for anew unless the scan only measures
 // changes), each folder listed once, as `sizing` says: through `sizes` when given, which
 // re-measures only what changed unless everything is to be measured; without it every folder is
-// measured whole and nothing is remembered. Stops early, with what it has, once `cancellation` is
-// set; `progress` hears of the folder being measured.
-ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, ScanSizing sizing, KnownWinePrefixes& prefixes,
-                   std::shared_ptr<CacheScanCancellation> cancellation, ScanContext::ProgressSink progress);
+// measured whole and nothing is remembered. `discovery`, when given, watches anew what the scan
+// reads to find the folders (not in a scan that only finds them). Stops early, with what it has,
+// once `cancellation` is set; `progress` hears of the folder being measured.
+ScanResult runScan(const ScanSources& sources, IncrementalSizer* sizes, DiscoveryWatch* discovery, ScanSizing sizing,
+                   KnownWinePrefixes& prefixes, std::shared_ptr<CacheScanCancellation> cancellation,
+                   ScanContext::ProgressSink progress);
 
 } // namespace vantora

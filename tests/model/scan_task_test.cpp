@@ -253,10 +253,10 @@ TEST(Scan, SilentRefreshesPublishExactSizesAfterEveryChange) {
     h.manager->stopRefreshing();
 }
 
-// While nothing touches a measured cache folder, the refresh's ticks reuse the last whole scan and
-// read only the processes and the memory again; what no notification tells (a cache folder new
-// beside the known ones) shows with the next whole scan, within the rediscovery period.
-TEST(Scan, AnIdleRefreshReusesItsFindingsUntilTheRediscoveryPeriodEnds) {
+// While nothing touches what the last whole scan read, the refresh's ticks reuse its findings and
+// read only the processes and the memory again; an application that starts, or a cache folder new
+// beside the known ones, shows with the next tick.
+TEST(Scan, AnIdleRefreshReusesItsFindingsUntilWhatTheyComeFromChanges) {
     ManagerHarness h;
     h.home.makeFile("Library/Caches/Adobe/After Effects/25.0/a.bin", kMB);
     h.processes.add(401, {"/Applications/Adobe After Effects 2025/Adobe After Effects 2025"}, 1000);
@@ -268,7 +268,6 @@ TEST(Scan, AnIdleRefreshReusesItsFindingsUntilTheRediscoveryPeriodEnds) {
     };
 
     const std::uint64_t firstFindings = h.state().findingsRevision;
-    h.home.makeFile("Library/Caches/Adobe/Photoshop/b.bin", kMB);
     h.processes.add(401, {"/Applications/Adobe After Effects 2025/Adobe After Effects 2025"}, 3000);
     ASSERT_TRUE(tick());
     EXPECT_EQ(appNames(h.state()), std::vector<std::string>{"After Effects"}) << "the last findings, reused";
@@ -277,20 +276,19 @@ TEST(Scan, AnIdleRefreshReusesItsFindingsUntilTheRediscoveryPeriodEnds) {
 
     h.processes.add(402, {"/Applications/Adobe Premiere Pro 2025/Adobe Premiere Pro 2025"}, 1000);
     ASSERT_TRUE(tick());
-    EXPECT_EQ(appNames(h.state()), (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop"}))
+    EXPECT_EQ(appNames(h.state()), (std::vector<std::string>{"After Effects", "Premiere Pro"}))
         << "an application that started running may be listed anew: a whole scan";
-
     EXPECT_NE(h.state().findingsRevision, firstFindings);
 
-    // A whole scan that finds what was published leaves the findings' revision as it was.
+    // A whole scan that finds what was published (the backstop's, at the latest) leaves the
+    // findings' revision as it was.
     const std::uint64_t secondFindings = h.state().findingsRevision;
-    for (auto waited = 1s; waited <= RefreshScanner::kRediscoveryPeriod; waited += 1s) ASSERT_TRUE(tick());
+    for (auto waited = 1s; waited <= RefreshScanner::kRediscoveryBackstop; waited += 1s) ASSERT_TRUE(tick());
     EXPECT_EQ(h.state().findingsRevision, secondFindings);
 
     h.home.makeFile("Library/Caches/Adobe/Audition/c.bin", kMB);
-    for (auto waited = 1s; waited <= RefreshScanner::kRediscoveryPeriod; waited += 1s) ASSERT_TRUE(tick());
-    EXPECT_EQ(appNames(h.state()),
-              (std::vector<std::string>{"After Effects", "Premiere Pro", "Photoshop", "Audition"}));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(appNames(h.state()), (std::vector<std::string>{"After Effects", "Premiere Pro", "Audition"}));
     EXPECT_NE(h.state().findingsRevision, secondFindings);
     h.manager->stopRefreshing();
 }

@@ -131,11 +131,12 @@ TEST_F(WinePrefixesScan, OnlyScansThatMeasureEverythingLookForPrefixesAgain) {
         return prefixes;
     };
 
-    // The refresh's silent scans, whole ones included.
-    for (auto waited = 1s; waited <= 2 * RefreshScanner::kRediscoveryPeriod; waited += 1s) {
-        h.queue.advance(1s);
-        ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
-    }
+    // A grown cache file makes the refresh's next silent scan a whole one.
+    h.home.makeFile(".wine/drive_c/users/alice/AppData/Roaming/Adobe/Common/Media Cache Files/a.cfa", 4 * kMB);
+    h.queue.advance(1s);
+    ASSERT_TRUE(h.queue.runUntil([&] { return !h.state().isScanning; }));
+    ASSERT_FALSE(h.state().sharedCaches.empty());
+    EXPECT_EQ(h.state().sharedCaches[0].size, 4 * kMB) << "measured again";
     EXPECT_EQ(prefixesShown(), (std::set<std::string>{wine, bottle}));
 
     h.scanToCompletion();
