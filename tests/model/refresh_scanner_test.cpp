@@ -193,6 +193,7 @@ TEST(RefreshScanner, AChangeToWhatDiscoveryReadEndsTheReuseAtTheNextTick) {
         RefreshScan refresh;
         const Findings before = findingsOf(refresh.scan(ScanSizing::everything));
         ASSERT_TRUE(isReused(refresh.tick())) << c.what;
+        const int descriptors = testing::openDescriptorCount();
 
         c.change(refresh.home);
         const ScanResult after = refresh.tick();
@@ -200,6 +201,7 @@ TEST(RefreshScanner, AChangeToWhatDiscoveryReadEndsTheReuseAtTheNextTick) {
         EXPECT_EQ(findingsOf(after), refresh.foundNow()) << c.what;
         EXPECT_NE(findingsOf(after), before) << c.what << ": the change shows";
         EXPECT_TRUE(isReused(refresh.tick())) << c.what << ": the whole scan watches anew";
+        EXPECT_EQ(testing::openDescriptorCount(), descriptors) << c.what << ": the new watches replace the old";
     }
 }
 
