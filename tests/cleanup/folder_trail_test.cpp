@@ -196,6 +196,11 @@ TEST_F(FolderTrailTest, NoticesAFolderFarAboveMovedOutWhileADeepFolderIsEmptied)
     constexpr int kMovedAfter = 10;
     const std::string name(200, 'd');
     home.makeChain("root/top", kLevels, name, 1);
+    const auto fileName = [](int file) {
+        std::string named = std::to_string(file);
+        named.insert(named.begin(), 'g');
+        return named;
+    };
     const auto deepFolderBelow = [&](const std::string& top) {
         PosixResult<OwnedDescriptor> folder = openFolder(home.at(top));
         for (std::size_t level = 0; level < kLevels && folder; ++level) folder = openFolderBelow(folder->get(), name);
@@ -205,10 +210,10 @@ TEST_F(FolderTrailTest, NoticesAFolderFarAboveMovedOutWhileADeepFolderIsEmptied)
     {
         const OwnedDescriptor deep = deepFolderBelow("root/top");
         for (int file = 0; file < kFiles; ++file)
-            ASSERT_GE(OwnedDescriptor(::openat(deep.get(), ("g" + std::to_string(file)).c_str(),
-                                               O_WRONLY | O_CREAT | O_CLOEXEC, 0644))
-                          .get(),
-                      0);
+            ASSERT_GE(
+                OwnedDescriptor(::openat(deep.get(), fileName(file).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644))
+                    .get(),
+                0);
     }
     const CleanupPlan plan = planOf("root");
 
@@ -227,7 +232,7 @@ TEST_F(FolderTrailTest, NoticesAFolderFarAboveMovedOutWhileADeepFolderIsEmptied)
     const OwnedDescriptor kept = deepFolderBelow("kept");
     for (int file = 0; file < kFiles; ++file) {
         struct stat info {};
-        left += ::fstatat(kept.get(), ("g" + std::to_string(file)).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        left += ::fstatat(kept.get(), fileName(file).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     }
     EXPECT_GE(left, kFiles - kMovedAfter - 65) << "removals go on only until the place is checked";
 }
