@@ -196,6 +196,7 @@ TEST_F(FolderTrailTest, NoticesAFolderFarAboveMovedOutWhileADeepFolderIsEmptied)
     constexpr int kMovedAfter = 10;
     const std::string name(200, 'd');
     home.makeChain("root/top", kLevels, name, 1);
+    // Not "g" + std::to_string(file): GCC 12 at -O3 takes that for an overlapping copy.
     const auto fileName = [](int file) {
         std::string named = std::to_string(file);
         named.insert(named.begin(), 'g');
